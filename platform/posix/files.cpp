@@ -1,0 +1,154 @@
+#include "platform/files.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+std::string NativePath(const std::string& path) {
+  std::string p = path;
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return p;
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(NativePath(path), ec);
+}
+
+bool FolderExists(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(NativePath(path), ec);
+}
+
+bool CreateFolders(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(NativePath(path), ec);
+  return FolderExists(path);
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream f(NativePath(path), std::ios::binary);
+  if (!f) return std::nullopt;
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  if (f.bad()) return std::nullopt;
+  return ss.str();
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& data) {
+  const std::string target = NativePath(path);
+  const std::string temp = target + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+    if (!f) return false;
+    f.write(data.data(), static_cast<std::streamsize>(data.size()));
+    f.flush();
+    if (!f) {
+      f.close();
+      ::unlink(temp.c_str());
+      return false;
+    }
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool AppendFile(const std::string& path, const std::string& data) {
+  std::ofstream f(NativePath(path), std::ios::binary | std::ios::app);
+  if (!f) return false;
+  f.write(data.data(), static_cast<std::streamsize>(data.size()));
+  return static_cast<bool>(f);
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  fs::copy_file(NativePath(from), NativePath(to), fs::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+bool MoveFile(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  fs::rename(NativePath(from), NativePath(to), ec);
+  if (!ec) return true;
+  return CopyFile(from, to) && DeleteFile(from);
+}
+
+bool DeleteFile(const std::string& path) {
+  std::error_code ec;
+  return fs::remove(NativePath(path), ec) && !ec;
+}
+
+bool IsReadOnly(const std::string& path) {
+  struct stat st {};
+  if (::stat(NativePath(path).c_str(), &st) != 0) return false;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool SetReadOnly(const std::string& path, bool readOnly) {
+  std::error_code ec;
+  const auto write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(NativePath(path), readOnly ? write : fs::perms::owner_write,
+                  readOnly ? fs::perm_options::remove : fs::perm_options::add, ec);
+  return !ec;
+}
+
+std::optional<std::uint64_t> FileSize(const std::string& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(NativePath(path), ec);
+  if (ec) return std::nullopt;
+  return size;
+}
+
+namespace {
+std::vector<std::string> List(const std::string& folder, bool folders) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(NativePath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_directory(ec) == folders) names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+}  // namespace
+
+std::vector<std::string> ListFiles(const std::string& folder) { return List(folder, false); }
+std::vector<std::string> ListSubFolders(const std::string& folder) { return List(folder, true); }
+
+std::vector<std::string> ListFilesRecursive(const std::string& folder) {
+  std::vector<std::string> paths;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(NativePath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_regular_file(ec)) paths.push_back(it->path().string());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+std::string SpecialFolderPath(SpecialFolder which) {
+  const char* home = std::getenv("HOME");
+  std::string base = home ? std::string(home) + "/" : std::string("/tmp/");
+  switch (which) {
+    case SpecialFolder::Desktop: return base + "Desktop/";
+    case SpecialFolder::Documents: return base + "Documents/";
+    case SpecialFolder::Templates: return base + "Templates/";
+    case SpecialFolder::UserConfig: {
+      const char* xdg = std::getenv("XDG_CONFIG_HOME");
+      return xdg && *xdg ? std::string(xdg) + "/" : base + ".config/";
+    }
+  }
+  return base;
+}
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+// Profile (INI) files with the semantics of the Windows profile functions:
+// sections and keys compare case-insensitively (ASCII), a missing file,
+// section or key reads as the default, and a write creates the file, the
+// section or the key in place while keeping every other line as it was.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// One parsed snapshot of a profile file, for readers that look up many keys.
+class Profile {
+ public:
+  static Profile Load(const std::string& path);
+  static Profile Parse(const std::string& text);
+
+  std::optional<std::string> Find(const std::string& section, const std::string& key) const;
+  std::string Get(const std::string& section, const std::string& key, const std::string& def) const;
+  std::vector<std::string> Keys(const std::string& section) const;
+  bool HasSection(const std::string& section) const;
+
+  // Sets a key in memory; Text() then gives the file with the change in place.
+  void Set(const std::string& section, const std::string& key, const std::string& value);
+  void Remove(const std::string& section, const std::string& key);
+  std::string Text() const;
+
+ private:
+  struct Line {
+    std::string text;
+    std::string section;  // section this line belongs to
+    std::string key;      // empty unless a key line
+    std::string value;
+    bool header = false;
+  };
+  std::vector<Line> lines_;
+};
+
+std::string ReadProfileString(const std::string& path, const std::string& section, const std::string& key,
+                              const std::string& def);
+// Opens, changes and closes the file; false when it could not be written.
+bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
+                        const std::string& value);
+bool DeleteProfileKey(const std::string& path, const std::string& section, const std::string& key);
+
+}  // namespace platform

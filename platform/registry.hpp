@@ -1,0 +1,19 @@
+// Registry substitute: a file-backed store with a current-user and a machine
+// hive. The folder comes from the environment variable KESTRIX_REGISTRY (so a
+// test or the substitute mail client can point it at a temporary folder),
+// else ~/.config/kestrix-registry/. Each hive is a profile file whose
+// sections are key paths and whose keys are value names.
+#pragma once
+#include <optional>
+#include <string>
+
+namespace platform {
+
+enum class Hive { CurrentUser, LocalMachine };
+
+std::string RegistryFolder();
+std::optional<std::string> RegistryRead(Hive hive, const std::string& key, const std::string& name);
+bool RegistryWrite(Hive hive, const std::string& key, const std::string& name, const std::string& value);
+bool RegistryKeyExists(Hive hive, const std::string& key);
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+// Text helpers over Shift-JIS (CP932) byte strings. Lengths count bytes;
+// "character" positions step over double-byte characters, whose lead bytes
+// are 0x81-0x9F and 0xE0-0xFC.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sparrel {
+
+inline bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+// Byte length of the character starting at `pos` (1 or 2; 1 for a lone lead byte at the end).
+std::size_t CharLength(std::string_view text, std::size_t pos);
+
+std::string Trim(std::string_view s);       // blanks and control characters at both ends
+std::string TrimRight(std::string_view s);
+std::string ToUpperAscii(std::string_view s);  // double-byte characters untouched
+std::string ToLowerAscii(std::string_view s);
+bool ContainsText(std::string_view haystack, std::string_view needle);
+bool ContainsNoCase(std::string_view haystack, std::string_view needle);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool StartsWith(std::string_view s, std::string_view prefix);
+std::string ReplaceAll(std::string s, std::string_view from, std::string_view to);
+// Lines split at CR LF, LF or CR; a final line end adds no empty line.
+std::vector<std::string> SplitLines(std::string_view text);
+std::string JoinLines(const std::vector<std::string>& lines);  // CR LF after each line
+
+// Text between the first `open` and the next `close` after it; empty when either is missing.
+std::string TextBetween(std::string_view text, std::string_view open, std::string_view close);
+// Text after the first occurrence of `marker`; empty when it is missing.
+std::string TextAfterFirst(std::string_view text, std::string_view marker);
+// Value after `key` and one separator character, up to the line end, trimmed.
+std::string ValueAfterKey(std::string_view text, std::string_view key);
+// The two-character sequence backslash-n becomes CR LF.
+std::string ExpandEscapedNewlines(std::string_view text);
+
+std::string Base64Encode(std::string_view bytes);
+// Skips characters outside the alphabet; stops at '='.
+std::string Base64Decode(std::string_view text);
+
+// Conversion of decimal text as the settings reader does it: surrounding
+// blanks allowed, anything else raises ConversionError.
+class ConversionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+long long ToInteger(std::string_view text);
+double ToFloat(std::string_view text);
+std::optional<long long> TryInteger(std::string_view text);
+std::string FloatToText(double value);  // shortest text that reads back to the same value
+
+}  // namespace sparrel
