@@ -1,0 +1,17 @@
+#include "plugin/core/process_state.hpp"
+
+namespace sparrel {
+
+ProcessState& State() {
+  static ProcessState state;
+  return state;
+}
+
+void ResetState() { State() = ProcessState{}; }
+
+int RefreshMinutes(int gettingTime) {
+  if (gettingTime < 0 || gettingTime >= static_cast<int>(kRefreshMinutes.size())) return kRefreshMinutes[3];
+  return kRefreshMinutes[static_cast<std::size_t>(gettingTime)];
+}
+
+}  // namespace sparrel

@@ -1,0 +1,43 @@
+// The process-wide flags and values every part of the plug-in shares. They
+// are all false, zero or empty when the library loads.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "plugin/core/settings.hpp"
+
+namespace sparrel {
+
+struct ProcessFlags {
+  bool startupInProgress = false;
+  bool settingsDialogReleased = false;
+  bool serviceUnavailable = false;
+  bool commandRunning = false;
+  bool serverSendBusy = false;
+  bool retrievalInProgress = false;
+  bool listBuildDone = false;
+  bool versionCheckRequested = false;
+  bool pendingMove = false;
+  bool smallSizeChanged = false;
+};
+
+struct CivilDate {
+  int year = 0, month = 0, day = 0;
+};
+
+struct ProcessState {
+  ProcessFlags flags;
+  std::string pluginFolder;  // ends in the separator
+  std::string hostDataFolder, hostTempFolder;
+  std::uint32_t startTick = 0;
+  int startYear = 0;
+  CivilDate reportBaseDate;  // the day before 1 January of startYear
+  Settings settings;         // the record the settings dialog holds
+};
+
+ProcessState& State();
+inline Settings& CurrentSettings() { return State().settings; }
+// Puts every flag and value back to its load-time state (tests, reload).
+void ResetState();
+
+}  // namespace sparrel
