@@ -9,6 +9,8 @@
 
 namespace platform {
 
+// The separator this platform's folder texts end in.
+inline constexpr char kSeparator = '/';
 std::string NativePath(const std::string& path);
 
 bool FileExists(const std::string& path);
@@ -18,6 +20,8 @@ std::optional<std::string> ReadFile(const std::string& path);
 // Writes through a temporary file in the same folder renamed over the target,
 // so a crash or a full disk never leaves a truncated file behind.
 bool WriteFileAtomic(const std::string& path, const std::string& data);
+// Like WriteFileAtomic, readable and writable by the owner only.
+bool WritePrivateFile(const std::string& path, const std::string& data);
 bool AppendFile(const std::string& path, const std::string& data);
 bool CopyFile(const std::string& from, const std::string& to);  // overwrites
 bool MoveFile(const std::string& from, const std::string& to);  // overwrites

@@ -44,12 +44,14 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return ss.str();
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& data) {
+namespace {
+bool WriteThroughTemp(const std::string& path, const std::string& data, bool ownerOnly) {
   const std::string target = NativePath(path);
   const std::string temp = target + ".tmp" + std::to_string(::getpid());
   {
     std::ofstream f(temp, std::ios::binary | std::ios::trunc);
     if (!f) return false;
+    if (ownerOnly) ::chmod(temp.c_str(), S_IRUSR | S_IWUSR);
     f.write(data.data(), static_cast<std::streamsize>(data.size()));
     f.flush();
     if (!f) {
@@ -64,6 +66,10 @@ bool WriteFileAtomic(const std::string& path, const std::string& data) {
   }
   return true;
 }
+}  // namespace
+
+bool WriteFileAtomic(const std::string& path, const std::string& data) { return WriteThroughTemp(path, data, false); }
+bool WritePrivateFile(const std::string& path, const std::string& data) { return WriteThroughTemp(path, data, true); }
 
 bool AppendFile(const std::string& path, const std::string& data) {
   std::ofstream f(NativePath(path), std::ios::binary | std::ios::app);

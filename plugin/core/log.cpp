@@ -1,21 +1,14 @@
 #include "plugin/core/log.hpp"
 
-#include <cstdio>
-
 #include "platform/files.hpp"
 #include "platform/services.hpp"
 #include "platform/system_info.hpp"
+#include "plugin/core/date_time.hpp"
 #include "plugin/core/process_state.hpp"
 
 namespace sparrel {
 
-std::string LogTimeStamp() {
-  const auto now = platform::clock().Now();
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %d:%02d:%02d", now.year, now.month, now.day, now.hour, now.minute,
-                now.second);
-  return buf;
-}
+std::string LogTimeStamp() { return ShortDateLongTime(platform::clock().Now()); }
 
 int WriteLog(const std::string& message, const std::string& folder, bool enabled) {
   if (!enabled) return 1;

@@ -25,6 +25,14 @@ struct CivilDate {
   int year = 0, month = 0, day = 0;
 };
 
+// Values of the incoming filter that live from one retrieval to the next.
+struct RetrievalValues {
+  bool learnedDuringRetrieval = false;
+  bool combzReportError = false;
+  int retrievalSpamCount = 0;
+  std::string resultHeaderText;
+};
+
 struct ProcessState {
   ProcessFlags flags;
   std::string pluginFolder;  // ends in the separator
@@ -33,6 +41,7 @@ struct ProcessState {
   int startYear = 0;
   CivilDate reportBaseDate;  // the day before 1 January of startYear
   Settings settings;         // the record the settings dialog holds
+  RetrievalValues retrieval;
 };
 
 ProcessState& State();

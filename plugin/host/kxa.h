@@ -88,7 +88,7 @@ enum { KX_FILTER_NONE = 0, KX_FILTER_LAST = 1, KX_FILTER_AGAIN = 3 };
  * loaded and answers non-zero to stay loaded; PlugInUnload runs before it is
  * unloaded. The parameter text of KXC_OnBeforeFilter is allocated with
  * KXA_Alloc and freed by the host. The information buffer of KXC_OnPlugInInfo
- * holds four 80-byte fields: name, author, version, description. */
+ * is KX_INFO_SIZE bytes: name, author, version, description. */
 #define KXC_CALLBACKS(X)                                                                 \
   X(int, PlugInLoad, (void))                                                             \
   X(void, PlugInUnload, (void))                                                          \
@@ -109,7 +109,9 @@ enum { KX_FILTER_NONE = 0, KX_FILTER_LAST = 1, KX_FILTER_AGAIN = 3 };
   X(int, KXC_OnDragDrop, (const char* target, const char* source, int count, int effect)) \
   X(int, KXC_OnBeforeFilter, (const char* message, int* action, char** parameter))
 
-enum { KX_INFO_FIELD = 80, KX_INFO_SIZE = 320 };
+/* Name, author and version fields are 80 bytes each; the description at
+ * offset 240 may take the rest of the buffer. */
+enum { KX_INFO_FIELD = 80, KX_INFO_DESCRIPTION = 240, KX_INFO_SIZE = 1264 };
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,139 @@
+#include "plugin/core/periodic.hpp"
+
+#include "platform/services.hpp"
+#include "plugin/core/date_time.hpp"
+#include "plugin/core/log.hpp"
+#include "plugin/core/process_state.hpp"
+#include "plugin/core/text.hpp"
+#include "plugin/filter/block_list_lock.hpp"
+#include "plugin/filter/statistics.hpp"
+#include "plugin/host/kestrix_api.hpp"
+#include "plugin/host/module_glue.hpp"
+#include "plugin/ui/plugin_forms.hpp"
+#include "sparrel/messages.hpp"
+
+namespace sparrel {
+namespace {
+
+std::function<void()>& CachedSender() {
+  static std::function<void()> sender;
+  return sender;
+}
+
+void SaveSheetOnTwelfthTick() {
+  auto& counters = Periodic();
+  if (counters.sheetSaveCounter <= 10) {
+    ++counters.sheetSaveCounter;
+    return;
+  }
+  counters.sheetSaveCounter = 0;
+  const int year = platform::clock().Now().year;
+  const std::string path = ReportFilePath(year);
+  if (year == State().startYear) {
+    if (!SaveReportSheet(path)) Log(" [EveryMinute]CSV Save Error!");
+  } else {
+    NewReportSheet(path);
+  }
+  Log(" [EveryMinute]CSV Save OK");
+}
+
+int IntervalMinutes() {
+  const auto index = TryInteger(std::to_string(CurrentSettings().gettingTime));
+  if (!index) {
+    Log(" [EveryMinute]Unknown Error... 100");
+    return 100;
+  }
+  if (*index < 0 || *index >= static_cast<long long>(kRefreshMinutes.size())) {
+    Log(" [EveryMinute]Unknown Error2... 100");
+    return 100;
+  }
+  return kRefreshMinutes[static_cast<std::size_t>(*index)];
+}
+
+// Returns false when the tick must end at once (the service went away).
+bool RefreshBlockList(int interval) {
+  auto& s = CurrentSettings();
+  auto& state = State();
+  auto& dialog = SettingsForm();
+  if (!platform::network().Connected() || !dialog.downloadButtonEnabled || BlockListLockHeld()) return true;
+  double last = 0;
+  try {
+    last = ToFloat(s.time);
+  } catch (const ConversionError&) {
+  }
+  if (ToMsec(platform::clock().Now()) - last <= interval * 60000.0) {
+    Log(" [EveryMinute]UnderTime");
+    return true;
+  }
+  if (!state.flags.serviceUnavailable && s.directory.spamCheckHost.empty()) {
+    state.flags.versionCheckRequested = true;
+    DownloadBlockList();
+    state.flags.versionCheckRequested = false;
+    if (state.flags.serviceUnavailable) return false;
+  }
+  Log(" [EveryMinute]Go ListGet! " + std::to_string(Periodic().sheetSaveCounter));
+  dialog.downloadButtonEnabled = false;
+  Api().SetMessageText(std::string(msg::kStatusListGetting));
+  try {
+    const int result = DownloadBlockList();
+    if (result == 0) {
+      Periodic().listAgeMinutes = 0;
+      Api().SetMessageText(std::string(msg::kStatusListGetOk));
+    } else {
+      if (result != 2) Log(" [EveryMinute]ListGet Error! Unknown Truble!");
+      Api().SetMessageText("");
+    }
+  } catch (const std::exception&) {
+    Log(" [EveryMinute]ListGet Error!");
+  }
+  return true;
+}
+
+}  // namespace
+
+PeriodicCounters& Periodic() {
+  static PeriodicCounters counters;
+  return counters;
+}
+
+void SetCachedRegistrationSender(std::function<void()> sender) { CachedSender() = std::move(sender); }
+
+int OnEveryMinute() {
+  auto& state = State();
+  auto& s = state.settings;
+  if (s.combzMode) return Log(" [EveryMinute]CombzMode..."), 0;
+  if (state.flags.startupInProgress) return Log(" [EveryMinute]Not Start..."), 0;
+  if (state.flags.serviceUnavailable) return 0;
+  if (BlockListLockHeld()) {
+    Log(" [EveryMinute]Busy...");
+    if (++Periodic().lockBusyTicks > 1) {
+      Periodic().lockBusyTicks = 0;
+      try {
+        BlockLists().lock->Release();
+      } catch (...) {
+        Log(" [EveryMinute]UnLockNG...");
+      }
+    }
+    return 0;
+  }
+  if (state.flags.retrievalInProgress) return 1;
+
+  state.flags.startupInProgress = true;
+  struct EndOfTick {
+    ~EndOfTick() { State().flags.startupInProgress = false; }
+  } endOfTick;
+  SaveSheetOnTwelfthTick();
+  if (s.sipCache && CachedSender() && !state.flags.serverSendBusy) CachedSender()();
+  const int interval = IntervalMinutes();
+  if (interval >= static_cast<int>(Periodic().listAgeMinutes)) {
+    ++Periodic().listAgeMinutes;
+    Log(" [EveryMinute]UnderTime..." + std::to_string(Periodic().listAgeMinutes));
+    return 0;
+  }
+  const bool refreshing = s.wakeOn == "On" && s.noFilter != "True";
+  if (refreshing && !RefreshBlockList(interval)) return 0;
+  if (refreshing) SettingsForm().downloadButtonEnabled = true;
+  return 0;
+}
+
+}  // namespace sparrel

@@ -1,0 +1,299 @@
+#include "plugin/core/settings_store.hpp"
+
+#include "platform/files.hpp"
+#include "platform/profile.hpp"
+#include "platform/services.hpp"
+#include "plugin/core/date_time.hpp"
+#include "plugin/core/log.hpp"
+#include "plugin/core/process_state.hpp"
+#include "plugin/core/random_id.hpp"
+#include "plugin/core/secret_store.hpp"
+#include "plugin/core/text.hpp"
+#include "plugin/core/value_forms.hpp"
+#include "plugin/ui/forms.hpp"
+#include "plugin/ui/plugin_forms.hpp"
+#include "sparrel/messages.hpp"
+
+namespace sparrel {
+namespace {
+
+constexpr const char* kSet = "Set";
+constexpr const char* kHotKeyUse[5] = {"UseHotKey", "UseHotKeyA", "UseHotKeyAA", "UseHotKeyAB", "UseHotKeyAC"};
+constexpr const char* kHotKeyText[5] = {"HotKey", "HotKeyA", "HotKeyAAA", "HotKeyAAB", "HotKeyAAC"};
+
+// Typed reads over one snapshot of the file.
+struct Reader {
+  const platform::Profile& p;
+  std::string Text(const char* section, const char* key, const std::string& def) const {
+    return p.Get(section, key, def);
+  }
+  int Int(const char* section, const char* key, const char* def) const {
+    return static_cast<int>(ToInteger(p.Get(section, key, def)));
+  }
+  long long Long(const char* section, const char* key, const char* def) const {
+    return ToInteger(p.Get(section, key, def));
+  }
+  double Float(const char* section, const char* key, const char* def) const { return ToFloat(p.Get(section, key, def)); }
+  bool Nz(const char* section, const char* key, const char* def) const { return ReadNz(p.Get(section, key, def)); }
+};
+
+void ReadDirectoryCache(const Reader& r, Settings& s, std::mt19937& random) {
+  if (s.serialVerLimit.empty() || !s.directory.spamCheckHost.empty()) return;
+  const auto now = platform::clock().Now();
+  const long long today = DayNumber(now.year, now.month, now.day);
+  const long long stored = MsecDayNumber(ToFloat(s.serialVerLimit));
+  Log(" [iniRead]i" + std::to_string(stored));
+  Log(" [iniRead]iNow" + std::to_string(today));
+  if (stored < today) return;
+  auto& d = s.directory;
+  d.spip = DecodeSb64(r.Text(kSet, "SPIP", ""), SPARREL_DIRECTORY_SHIFT);
+  d.spip1 = DecodeSb64(r.Text(kSet, "SPIP1", ""), SPARREL_DIRECTORY_SHIFT);
+  d.spip2 = DecodeSb64(r.Text(kSet, "SPIP2", ""), SPARREL_DIRECTORY_SHIFT);
+  d.verCheck = DecodeSb64(r.Text(kSet, "VerCheck", ""), SPARREL_DIRECTORY_SHIFT);
+  d.spamCheckHost = ValueAfterKey(d.verCheck, "SpamCheckHost");
+  d.spamRegistUrl = ValueAfterKey(d.verCheck, "SpamRegistURL");
+  d.spamCheckUrl = ValueAfterKey(d.verCheck, "SpamCheckURL");
+  d.spamWhiteUrl = ValueAfterKey(d.verCheck, "SpamWhiteURL");
+  d.spamHitUrl = ValueAfterKey(d.verCheck, "SpamHitURL");
+  d.superHost = ValueAfterKey(d.verCheck, "SuperHost");
+  d.superUrl = ValueAfterKey(d.verCheck, "SuperURL");
+  const bool second = std::uniform_int_distribution<int>(0, 1)(random) == 1;
+  d.investigationSiteName = ValueAfterKey(d.verCheck, second ? "hdpar2" : "hdpar1");
+  d.investigationSiteUrl = ValueAfterKey(d.verCheck, second ? "hdparURL2" : "hdparURL1");
+}
+
+void ReadIdentity(const Reader& r, Settings& s, std::mt19937& random) {
+  const std::string path = SettingsPath();
+  s.randomId = r.Text(kSet, "RandomID", "");
+  if (s.randomId.empty()) {
+    s.randomId = MakeRandomId(random, platform::clock().Now());
+    platform::WriteProfileString(path, kSet, "RandomID", s.randomId);
+  }
+  s.time = r.Text(kSet, "Time", "");
+  if (s.time.empty()) {
+    s.time = MsecText(ToMsec(platform::clock().Now()));
+    platform::WriteProfileString(path, kSet, "Time", s.time);
+  }
+}
+
+void ReadOptions(const Reader& r, Settings& s) {
+  s.httpTimeOut = r.Int(kSet, "HTTPTimeOut", "1000");
+  s.noFilter = r.Text(kSet, "NoFilter", "False");
+  s.easySpamReg = r.Text(kSet, "EasySpamReg", "False");
+  s.afterSendSpam = r.Text(kSet, "AfterSendSpam", "False");
+  s.afterSendCheck = r.Text(kSet, "AfterSendCheck", "False");
+  s.rcvOpenSpamCop = r.Text(kSet, "RcvOpenSpamCop", "False");
+  s.spamCopAndReg = r.Text(kSet, "SpamCopAndReg", "False");
+  s.wakeOn = r.Text(kSet, "WakeOn", "Off");
+  s.gettingTime = r.Int(kSet, "GettingTime", "3");
+  s.unCon = r.Text(kSet, "UnCon", "On");
+  s.spamSendCheck = r.Text(kSet, "SpamSendCheck", "Off");
+  s.beginListGet = r.Nz(kSet, "BeginListGet", "False");
+  s.noMoveFolder = r.Nz(kSet, "NoMoveFolder", "False");
+  s.sipCache = r.Nz(kSet, "SIPChache", "False");
+  s.bayesSendIp = r.Text(kSet, "BayesSendIP", "True");
+  s.teamMesNg = r.Nz(kSet, "TeamMesNG", "False");
+  s.insIp = r.Int(kSet, "InsIP", "0");
+  s.xSpamFlag = r.Nz(kSet, "XSpamFlag", "False");
+  s.whiteToAdd = r.Nz(kSet, "WhiteToAdd", "False");
+  s.ipblOff = r.Nz(kSet, "IPBLOff", "False");
+  s.urlblOn = r.Nz(kSet, "URLBLOn", "False");
+  const Settings defaults;
+  for (int i = 0; i < 5; ++i) {
+    s.useHotKey[i] = r.Nz(kSet, kHotKeyUse[i], "True");
+    s.hotKey[i] = r.Text(kSet, kHotKeyText[i], defaults.hotKey[i]);
+  }
+}
+
+void ReadFirstBoot(const Reader& r, Settings& s) {
+  s.firstBootAbsent = !r.p.Find(kSet, "FirstBoot").has_value();
+  if (s.firstBootAbsent) platform::WriteProfileString(SettingsPath(), kSet, "FirstBoot", "No");
+}
+
+void ReadProxy(const Reader& r, Settings& s) {
+  auto& p = s.proxy;
+  p = ProxySettings{};
+  p.use = r.Text("Proxy", "Use", "Off");
+  if (p.use != "On") return;
+  p.useIeProxy = ReadBool(r.Text("Proxy", "UseIEProxy", "False"), false);
+  p.address = r.Text("Proxy", "Address", "");
+  p.port = r.Text("Proxy", "Port", "");
+  p.user = r.Text("Proxy", "User", "");
+  p.pass = UnprotectSecret(r.Text("Proxy", "Pass", "")).value_or("");
+}
+
+void ReadAccountsAndActions(const Reader& r, Settings& s) {
+  auto& dialog = SettingsForm();
+  s.spamCopReg = r.Text(kSet, "SpamCopReg", "");
+  s.spamCopMail = r.Text(kSet, "SpamCopMail", "");
+  s.spamCopWeb = r.Text(kSet, "SpamCopWeb", "");
+  dialog.spamCopOptionsEnabled = !s.spamCopReg.empty();
+  if (!s.spamCopReg.empty()) {
+    dialog.spamCopUserLabel = s.spamCopMail;
+    dialog.spamCopPasswordLabel = std::string(8, '*');  // the password is never shown
+  }
+  s.mailOpe = r.Text(kSet, "MailOpe", "Trash");
+  s.selFol = s.mailOpe == "Sel" ? r.Text(kSet, "SelFol", "") : "";
+  s.hitSpamSound = r.Text(kSet, "HitSpamSound", "False");
+  if (s.hitSpamSound == "True") {
+    s.spamSoundPath = r.Text(kSet, "SpamSoundPath", "");
+    dialog.soundFileField = s.spamSoundPath;
+  }
+  s.mouseG = r.Text(kSet, "MouseG", "Off");
+  s.mTop = r.Int(kSet, "MTop", "5");
+  s.mDown = r.Int(kSet, "MDown", "1");
+  s.mLeft = r.Int(kSet, "MLeft", "6");
+  s.mRight = r.Int(kSet, "MRight", "0");
+  s.afterSendNoDlg = r.Nz(kSet, "AfterSendNoDlg", "False");
+  s.startSplash = r.Nz(kSet, "StartSplash", "False");
+  s.sendAutoWhiteTo = r.Text(kSet, "SendAutoWhiteTo", "True");
+  s.sendAutoWhiteCc = r.Text(kSet, "SendAutoWhiteCc", "True");
+}
+
+void ReadBayes(const Reader& r, BayesSettings& b) {
+  b.tokenMaxNum = r.Int("Bayes", "TokenMaxNum", "300");
+  b.tokenJudgeNum = r.Int("Bayes", "TokenJudgeNum", "5");
+  b.bayesOn = r.Text("Bayes", "BayesOn", "True");
+  b.judge = r.Float("Bayes", "Judge", "0.9");
+  b.noneToken = r.Float("Bayes", "NoneToken", "0.4");
+  b.autoStudy = r.Nz("Bayes", "AutoStudy", "False");
+  b.noJpMail = r.Text("Bayes", "NoJPMail", "False");
+  b.cutOff = r.Int("Bayes", "CutOff", "15");
+  b.mode = r.Text("Bayes", "Mode", "PG");
+}
+
+void ReadFormPositions(const Reader& r, Settings& s) {
+  s.form2Top = r.Int("Form2", "Top", "0");
+  s.form2Left = r.Int("Form2", "Left", "0");
+  s.form3Top = r.Int("Form3", "Top", "0");
+  s.form3Left = r.Int("Form3", "Left", "0");
+  s.form3Height = r.Int("Form3", "Height", "0");
+  s.form3Width = r.Int("Form3", "Width", "0");
+}
+
+}  // namespace
+
+std::string SettingsPath() { return State().pluginFolder + kSettingsFile; }
+
+void WriteSetting(const std::string& section, const std::string& key, const std::string& value) {
+  platform::WriteProfileString(SettingsPath(), section, key, value);
+}
+
+bool ReadSettings(std::mt19937& random) {
+  auto& state = State();
+  const bool firstStart = !platform::FileExists(SettingsPath());
+  if (!platform::CreateFolders(state.pluginFolder)) throw SettingsError(std::string(msg::kPluginFolderError));
+
+  const platform::Profile profile = platform::Profile::Load(SettingsPath());
+  const Reader r{profile};
+  Settings& s = state.settings;
+  s.verboseTrace = r.Text(kSet, "DeadorAlive", "False") == "Morwen";
+  s.logging = r.Text("Debug", "Logging", "False");
+  s.combzMode = r.Text(kSet, "CombzFlag", "False") == "Velko";
+  if (s.combzMode) {
+    s.logging = "True";
+    s.combzWhite = r.Text("Combz", "scheckwhite", "");
+    s.combzBlack = r.Text("Combz", "scheckblack", "");
+    s.combzCheck = r.Text("Combz", "scheck", "");
+    s.combzError = r.Text("Combz", "scheckerr", "");
+    Log(" [iniRead] Combzscheckwhite:" + s.combzWhite);
+    Log(" [iniRead] Combzscheckblack:" + s.combzBlack);
+    Log(" [iniRead] Combzscheck:" + s.combzCheck);
+    Log(" [iniRead] Combzscheckerr:" + s.combzError);
+  }
+  s.smallDataSize = r.Text(kSet, "SmallDataSize", "False");
+  auto& dialog = SettingsForm();
+  dialog.ignoreSmallSizeChange = true;
+  dialog.smallDataSizeChecked = s.smallDataSize == "True";
+  dialog.ignoreSmallSizeChange = false;
+
+  s.serialVerLimit = r.Text(kSet, "SerialVerLimit", "");
+  ReadDirectoryCache(r, s, random);
+
+  s.lastMessage = Base64Decode(r.Text(kSet, "LastMessage", ""));
+  if (!s.lastMessage.empty()) dialog.bannerText = ReplaceAll(s.lastMessage, "\\n", " ");
+
+  if (!state.flags.listBuildDone) s.diffTime = r.Long(kSet, "DiffTime", "0");
+  if (!state.flags.retrievalInProgress) s.spamMailCount = r.Long(kSet, "SpamMailCount", "0");
+  s.whiteMailCount = r.Long(kSet, "WhiteMailCount", "0");
+
+  ReadIdentity(r, s, random);
+  ReadOptions(r, s);
+  ReadFirstBoot(r, s);
+  ReadProxy(r, s);
+  ReadAccountsAndActions(r, s);
+  ReadBayes(r, s.bayes);
+  ReadFormPositions(r, s);
+  return firstStart;
+}
+
+void ApplySettings(const Settings& s, const std::function<void()>& writeTld, bool smallSizeChanged) {
+  if (writeTld) writeTld();
+  const std::string path = SettingsPath();
+  auto set = [&](const char* key, const std::string& value) { WriteSetting(kSet, key, value); };
+  auto bayes = [&](const char* key, const std::string& value) { WriteSetting("Bayes", key, value); };
+  if (!platform::Profile::Load(path).Find(kSet, "Time")) {
+    // Moves the last download back by the interval so the next tick downloads.
+    const double msec = ToMsec(platform::clock().Now()) - RefreshMinutes(s.gettingTime) * 6000.0;
+    set("Time", MsecText(msec));
+  }
+  WriteSetting("Proxy", "Use", s.proxy.use);
+  if (s.proxy.use == "On") {
+    WriteSetting("Proxy", "UseIEProxy", WriteTf(s.proxy.useIeProxy));
+    WriteSetting("Proxy", "Address", s.proxy.address);
+    WriteSetting("Proxy", "Port", s.proxy.port);
+    WriteSetting("Proxy", "User", s.proxy.user);
+    WriteSetting("Proxy", "Pass", ProtectSecret(s.proxy.pass));
+  }
+  set("WakeOn", s.wakeOn);
+  set("GettingTime", std::to_string(s.gettingTime));
+  set("UnCon", s.unCon);
+  set("MouseG", s.mouseG);
+  set("MTop", std::to_string(s.mTop));
+  set("MLeft", std::to_string(s.mLeft));
+  set("MDown", std::to_string(s.mDown));
+  set("MRight", std::to_string(s.mRight));
+  set("HTTPTimeOut", std::to_string(s.httpTimeOut));
+  set("SpamSendCheck", s.spamSendCheck);
+  WriteSetting("Debug", "Logging", s.logging);
+  set("AfterSendCheck", s.afterSendCheck);
+  set("RcvOpenSpamCop", s.rcvOpenSpamCop);
+  set("AfterSendSpam", s.afterSendSpam);
+  set("NoFilter", s.noFilter);
+  set("EasySpamReg", s.easySpamReg);
+  set("SpamCopAndReg", s.spamCopAndReg);
+  set("StartSplash", WriteNz(s.startSplash));
+  set("SendAutoWhiteTo", s.sendAutoWhiteTo);
+  set("SendAutoWhiteCc", s.sendAutoWhiteCc);
+  set("AfterSendNoDlg", WriteNz(s.afterSendNoDlg));
+  set("BeginListGet", WriteNz(s.beginListGet));
+  set("InsIP", std::to_string(s.insIp));
+  bayes("TokenMaxNum", std::to_string(s.bayes.tokenMaxNum));
+  bayes("TokenJudgeNum", std::to_string(s.bayes.tokenJudgeNum));
+  bayes("BayesOn", s.bayes.bayesOn);
+  set("IPBLOff", WriteNz(s.ipblOff));
+  set("URLBLOn", WriteNz(s.urlblOn));
+  bayes("Judge", FloatToText(s.bayes.judge));
+  bayes("NoneToken", FloatToText(s.bayes.noneToken));
+  bayes("AutoStudy", WriteNz(s.bayes.autoStudy));
+  bayes("NoJPMail", s.bayes.noJpMail);
+  bayes("CutOff", std::to_string(s.bayes.cutOff));
+  bayes("Mode", s.bayes.mode);
+  set("NoMoveFolder", WriteNz(s.noMoveFolder));
+  set("SIPChache", WriteNz(s.sipCache));
+  set("BayesSendIP", s.bayesSendIp);
+  set("TeamMesNG", WriteNz(s.teamMesNg));
+  set("XSpamFlag", WriteNz(s.xSpamFlag));
+  for (int i = 0; i < 5; ++i) {
+    set(kHotKeyUse[i], WriteNz(s.useHotKey[i]));
+    if (!s.useHotKey[i]) set(kHotKeyText[i], s.hotKey[i]);
+  }
+  set("WhiteToAdd", WriteNz(s.whiteToAdd));
+  if (s.hitSpamSound == "True") set("SpamSoundPath", s.spamSoundPath);
+  set("HitSpamSound", s.hitSpamSound);
+  if (smallSizeChanged) set("SmallDataSize", s.smallDataSize);
+  set("MailOpe", s.mailOpe);
+  if (s.mailOpe == "Sel") set("SelFol", s.selFol);
+}
+
+}  // namespace sparrel

@@ -1,0 +1,35 @@
+// Reading and writing "Sparrel.ini".
+#pragma once
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "plugin/core/settings.hpp"
+
+namespace sparrel {
+
+inline constexpr const char* kSettingsFile = "Sparrel.ini";
+
+// The plug-in folder can neither be found nor created.
+class SettingsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string SettingsPath();  // plug-in folder + "Sparrel.ini"
+
+// Reads every key into the settings record of the process state; returns true
+// when "Sparrel.ini" did not exist before the call (first start). Raises
+// SettingsError for the plug-in folder and ConversionError for a value that is
+// not a number where one is expected.
+bool ReadSettings(std::mt19937& random);
+
+// Writes the keys the dialog's Apply writes, in its order. `writeTld` writes
+// the rejected-domain ticks file first; `smallSizeChanged` adds SmallDataSize.
+void ApplySettings(const Settings& s, const std::function<void()>& writeTld, bool smallSizeChanged);
+
+// One key, opening, writing and closing the file.
+void WriteSetting(const std::string& section, const std::string& key, const std::string& value);
+
+}  // namespace sparrel

@@ -1,0 +1,21 @@
+// Host operations the plug-in's own units call (also exported by name).
+#pragma once
+#include <string>
+
+#include "plugin/host/kxa.h"
+
+namespace sparrel {
+
+std::string KxaDisplayName(const std::string& folderId);
+std::string KxaDataFolder();
+std::string KxaCurrentMailFolder();
+// Sets a header field of the current mail; a failure is logged, not passed on.
+void KxaSetHeader(const std::string& field, const std::string& value);
+void KxaCommand(const std::string& command);
+std::string KxaISO_2022_JP(const std::string& text, int flag);
+KXHANDLE KxaComposeMail(const std::string& to, const std::string& body, const std::string& attachment,
+                        const std::string& subject, int mode);
+// The test judgement entry (menu mode 0); filled in by the classifier.
+int RunBayesCheck(int mode);
+
+}  // namespace sparrel

@@ -1,0 +1,52 @@
+// The plug-in's three forms as models: what their controls hold and what the
+// rest of the plug-in reads from them. The settings dialog also holds the
+// settings record (in the process state) and the statistics sheet.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+namespace sparrel {
+
+struct ProgressDialog {
+  int position = 0, maximum = 0;
+  std::string text;
+  bool visible = false, stayOnTop = true;
+  void Step() {
+    if (position < maximum) ++position;
+  }
+};
+
+// TForm1: the settings dialog.
+struct SettingsDialog {
+  std::string bannerText;             // the scrolling line
+  bool downloadButtonEnabled = true;  // disabled while a block-list download runs
+  bool smallDataSizeChecked = false;
+  bool ignoreSmallSizeChange = false;
+  std::string spamCopUserLabel, spamCopPasswordLabel;
+  bool spamCopOptionsEnabled = false;
+  std::string soundFileField;
+  std::array<std::string, 5> hotKeyControls;
+  std::string spamCountLabel, spamTokenLabel, cleanCountLabel, cleanTokenLabel;
+  bool mailWhiteListVisible = true, ipWhiteListVisible = true;
+  int pageIndex = 0;
+  bool shown = false;
+  ProgressDialog progress;
+};
+
+// TForm2: the report-destination form.
+struct DestinationForm {
+  bool composing = false;
+  int top = 0, left = 0;
+};
+
+// TForm3: the investigation window with its embedded browser.
+struct InvestigationWindow {
+  bool browserBusy = false;
+  int top = 0, left = 0, height = 0, width = 0;
+};
+
+// The statistics page is the fifth page of the settings dialog.
+inline constexpr int kReportPage = 4;
+
+}  // namespace sparrel

@@ -1,0 +1,17 @@
+// The process's forms, created at start-up and released at shutdown.
+#pragma once
+#include "plugin/ui/forms.hpp"
+
+namespace sparrel {
+
+struct PluginFormSet {
+  SettingsDialog settings;
+  DestinationForm destination;
+  InvestigationWindow investigation;
+};
+
+PluginFormSet& Forms();
+inline SettingsDialog& SettingsForm() { return Forms().settings; }
+void ResetForms();
+
+}  // namespace sparrel
