@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/network.hpp"
 #include "platform/ui.hpp"
 
 namespace platform {

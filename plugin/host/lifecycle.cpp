@@ -155,7 +155,7 @@ void DownloadAtStart() {
   State().flags.listBuildDone = true;
 }
 
-void NormalStart(const std::string& storedWakeOn) {
+void NormalStart(std::string storedWakeOn) {
   auto& state = State();
   auto& s = state.settings;
   for (int slot = 0; slot < 5; ++slot)
@@ -233,7 +233,19 @@ void WaitForDialogRelease() {
 
 }  // namespace
 
-std::string LibraryFolder() { return platform::ModuleFolder(reinterpret_cast<const void*>(&OnStart)); }
+namespace {
+std::string& LibraryFolderOverride() {
+  static std::string folder;
+  return folder;
+}
+}  // namespace
+
+void OverrideLibraryFolder(const std::string& folder) { LibraryFolderOverride() = folder; }
+
+std::string LibraryFolder() {
+  if (!LibraryFolderOverride().empty()) return LibraryFolderOverride();
+  return platform::ModuleFolder(reinterpret_cast<const void*>(&OnStart));
+}
 
 std::string ResolvePluginFolder(const std::string& data, const std::string& registryDir,
                                 const std::string& libraryFolder) {

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "fake_host.hpp"
+#include "platform/files.hpp"
+#include "platform/menu.hpp"
+#include "platform/message_pump.hpp"
+#include "plugin/core/commands.hpp"
+#include "plugin/core/menus.hpp"
+#include "plugin/core/periodic.hpp"
+#include "plugin/core/text.hpp"
+#include "plugin/filter/block_list_lock.hpp"
+#include "sparrel/messages.hpp"
+
+namespace sparrel {
+namespace {
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  DispatchTest() {
+    CurrentSettings().logging = "True";
+    CurrentSettings().directory.spamCheckHost = "list.example";  // the directory is known
+    BlockLists().lock = std::make_unique<BlockListLock>("SparrelTest");
+    Handlers() = CommandHandlers{};
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Command::Count); ++i)
+      Handlers().run[i] = [this, i] {
+        ran.push_back(static_cast<Command>(i));
+        return result;
+      };
+  }
+  ~DispatchTest() override {
+    BlockLists().lock.reset();
+    Handlers() = CommandHandlers{};
+  }
+  // Builds the mail list's menu and answers the ID of the item with `text`.
+  int IdOf(std::string_view text, int type = kMailListMenu) {
+    const auto menu = platform::CreateMenu();
+    BuildMenu(menu, type);
+    return FindId(menu, text);
+  }
+  static int FindId(platform::MenuHandle menu, std::string_view text) {
+    for (const auto& item : platform::MenuItems(menu)) {
+      if (item.text == text) return item.commandId;
+      if (item.popup)
+        if (int id = FindId(item.popup, text)) return id;
+    }
+    return 0;
+  }
+  std::string LogText() const { return platform::ReadFile(env.PluginFolder() + "Sparrel.log").value_or(""); }
+
+  test::PluginEnvironment env;
+  std::vector<Command> ran;
+  int result = 0;
+};
+
+TEST_F(DispatchTest, GuardsRefuseInOrderAndLogTheirLines) {
+  const int id = IdOf(msg::kMenuRejudge);
+  ASSERT_NE(id, 0);
+  State().flags.startupInProgress = true;
+  RunDispatch(id);
+  State().flags.startupInProgress = false;
+  BlockLists().lock->Take();
+  RunDispatch(id);
+  BlockLists().lock->Release();
+  State().flags.retrievalInProgress = true;
+  RunDispatch(id);
+  State().flags.retrievalInProgress = false;
+  State().flags.commandRunning = true;
+  RunDispatch(id);
+  State().flags.commandRunning = false;
+  EXPECT_TRUE(ran.empty());
+  const std::string log = LogText();
+  const auto a = log.find(" [CmdProc]Not Start..."), b = log.find(" [CmdProc]Busy..."),
+             c = log.find(" [CmdProc]Busy2..."), d = log.find(" [CmdProc]Busy3...");
+  ASSERT_NE(d, std::string::npos);
+  EXPECT_TRUE(a < b && b < c && c < d);
+  RunDispatch(id);
+  EXPECT_EQ(ran, std::vector<Command>{Command::Rejudge});
+  EXPECT_NE(LogText().find(" [CmdProc]Judgement Spam"), std::string::npos);
+}
+
+TEST_F(DispatchTest, CommandChosenWhileAnotherPumpsMessagesIsRefused) {
+  const auto menu = platform::CreateMenu();
+  BuildMenu(menu, kMailListMenu);
+  const int many = FindId(menu, msg::kMenuSpamLearnMany);
+  const int rejudge = FindId(menu, msg::kMenuRejudge);
+  Handlers()[Command::SpamLearnMany] = [&] {
+    platform::PostEvent([&] { RunDispatch(rejudge); });
+    platform::PumpMessages();
+    return 0;
+  };
+  RunDispatch(many);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_NE(LogText().find(" [CmdProc]Busy3..."), std::string::npos);
+  EXPECT_FALSE(State().flags.commandRunning);
+  EXPECT_EQ(env.ui.boxes.at(0).caption, msg::kCaptionSpamLearnMany);
+}
+
+TEST_F(DispatchTest, RegisterSpamWhileSendingLogsBusy) {
+  const int id = IdOf(msg::kMenuRegisterSpamList);
+  State().flags.serverSendBusy = true;
+  RunDispatch(id);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_NE(LogText().find(" [ComdProc]SpamRegist Busy..."), std::string::npos);
+  EXPECT_NE(LogText().find(" [CmdProc]End..."), std::string::npos);
+}
+
+TEST_F(DispatchTest, UnknownDirectoryNeedsAConnectionFirst) {
+  CurrentSettings().directory.spamCheckHost.clear();
+  env.network.connected = false;
+  int downloads = 0;
+  Handlers().downloadBlockList = [&] { return ++downloads, 0; };
+  RunDispatch(IdOf(msg::kMenuRejudge));
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(env.ui.boxes.at(0).text, msg::kConnectFirst);
+  env.network.connected = true;
+  RunDispatch(IdOf(msg::kMenuRejudge));
+  EXPECT_EQ(downloads, 1);
+  EXPECT_EQ(ran.size(), 1u);
+  EXPECT_FALSE(State().flags.versionCheckRequested);
+}
+
+TEST_F(DispatchTest, FolderSendersAreNotTakenFromTopOrTrashFolders) {
+  const int id = IdOf(msg::kMenuFolderWhite, kFolderTreeMenu);
+  env.host.folderNames[env.host.currentFolder] = "[Main]";
+  RunDispatch(id);
+  env.host.folderNames[env.host.currentFolder] = std::string(msg::kTrashName);
+  RunDispatch(id);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(LogText().find("White List Add(Folder)"), std::string::npos);
+  env.host.folderNames[env.host.currentFolder] = "Friends";
+  RunDispatch(id);
+  EXPECT_EQ(ran, std::vector<Command>{Command::FolderWhite});
+}
+
+TEST_F(DispatchTest, UnlearningAJapaneseMailExplainsWhy) {
+  result = 100;
+  RunDispatch(IdOf(msg::kMenuSpamUnlearn));
+  EXPECT_EQ(env.ui.boxes.at(0).text, msg::kJapaneseMailExcluded);
+}
+
+TEST_F(DispatchTest, MenusFollowTheSettings) {
+  const auto menu = platform::CreateMenu();
+  BuildMenu(menu, kMailListMenu);
+  EXPECT_NE(FindId(menu, msg::kMenuTestJudge), 0);
+  // Without an account the SpamCop item is gray and has no command.
+  bool grayed = false;
+  for (const auto& popup : platform::MenuItems(menu))
+    if (popup.text == msg::kMenuReportPopup)
+      for (const auto& item : platform::MenuItems(popup.popup))
+        if (item.text == msg::kMenuSpamCop) grayed = item.grayed && item.commandId == 0;
+  EXPECT_TRUE(grayed);
+
+  CurrentSettings().bayes.bayesOn = "False";
+  CurrentSettings().spamCopReg = "yes";
+  const auto again = platform::CreateMenu();
+  BuildMenu(again, kMailListMenu);
+  EXPECT_EQ(FindId(again, msg::kMenuTestJudge), 0);
+  EXPECT_EQ(FindId(again, msg::kMenuSpamLearn), 0);
+  EXPECT_EQ(FindId(again, msg::kMenuAutoLearn), 0);
+  EXPECT_NE(FindId(again, msg::kMenuSpamCop), 0);
+}
+
+TEST_F(DispatchTest, TickGuardsAndStuckLockRelease) {
+  State().flags.startupInProgress = true;
+  EXPECT_EQ(OnEveryMinute(), 0);
+  State().flags.startupInProgress = false;
+  EXPECT_NE(LogText().find(" [EveryMinute]Not Start..."), std::string::npos);
+  BlockLists().lock->Take();
+  OnEveryMinute();
+  EXPECT_TRUE(BlockLists().lock->Held());
+  OnEveryMinute();
+  EXPECT_FALSE(BlockLists().lock->Held());
+  State().flags.retrievalInProgress = true;
+  EXPECT_EQ(OnEveryMinute(), 1);
+}
+
+}  // namespace
+}  // namespace sparrel

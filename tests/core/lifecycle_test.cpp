@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "fake_host.hpp"
+#include "platform/files.hpp"
+#include "platform/profile.hpp"
+#include "plugin/core/log.hpp"
+#include "plugin/core/text.hpp"
+#include "plugin/filter/statistics.hpp"
+#include "plugin/host/callbacks.hpp"
+#include "plugin/host/lifecycle.hpp"
+
+namespace sparrel {
+namespace {
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  std::string File(const char* name) const { return env.PluginFolder() + name; }
+  // Log messages without their time stamps.
+  std::vector<std::string> LogMessages(const char* name = "Sparrel.log") const {
+    std::vector<std::string> out;
+    for (const auto& line : SplitLines(platform::ReadFile(File(name)).value_or(""))) {
+      // "yyyy/mm/dd h:nn:ss" + message; settings lines carry no stamp.
+      const bool stamped = line.size() > 10 && line[4] == '/' && line[7] == '/';
+      const auto afterTime = stamped ? line.find(' ', 11) : std::string::npos;
+      out.push_back(afterTime == std::string::npos ? line : line.substr(afterTime));
+    }
+    return out;
+  }
+  void Restart() {
+    ResetState();
+    ResetForms();
+  }
+  test::PluginEnvironment env;
+};
+
+bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
+  std::size_t at = 0;
+  for (const auto& line : lines)
+    if (at < expected.size() && line == expected[at]) ++at;
+  return at == expected.size();
+}
+
+TEST_F(LifecycleTest, FirstStartPreparesSettingsAndRefusesToExit) {
+  // The library lies in the host's PlugIns folder, which has no settings yet.
+  State().pluginFolder.clear();
+  EXPECT_EQ(OnStart(), 0);
+  EXPECT_EQ(State().pluginFolder, env.PluginFolder());
+  EXPECT_TRUE(State().flags.startupInProgress);
+  const auto p = platform::Profile::Load(State().pluginFolder + "Sparrel.ini");
+  EXPECT_EQ(p.Get("Set", "RandomID", "").size(), 32u);
+  EXPECT_EQ(p.Get("Set", "FirstBoot", ""), "No");
+  EXPECT_EQ(Statistics().Days(), 365);
+  EXPECT_EQ(OnExit(), -1);
+}
+
+TEST_F(LifecycleTest, PluginFolderFollowsTheSettingsFile) {
+  const std::string lib = env.Root() + "lib/";
+  EXPECT_EQ(ResolvePluginFolder(env.host.dataFolder, "", lib), lib);
+  platform::WriteFileAtomic(File("Sparrel.ini"), "[Set]\r\n");
+  EXPECT_EQ(ResolvePluginFolder(env.host.dataFolder, "", lib), env.PluginFolder());
+  EXPECT_EQ(ResolvePluginFolder(env.host.dataFolder, env.host.dataFolder, lib), env.PluginFolder());
+  EXPECT_EQ(ResolvePluginFolder("/elsewhere/", env.host.dataFolder, lib), env.PluginFolder());
+}
+
+TEST_F(LifecycleTest, NormalStartAndShutdownLogEveryStepInOrder) {
+  platform::WriteFileAtomic(File("Sparrel.ini"), "[Set]\r\nFirstBoot=No\r\n[Debug]\r\nLogging=True\r\n");
+  platform::WriteFileAtomic(File("Sparrel.log"), "previous run\r\n");
+  ASSERT_EQ(OnStart(), 0);
+  EXPECT_FALSE(State().flags.startupInProgress);
+  EXPECT_EQ(platform::ReadFile(File("Sparrel.lbk")).value(), "previous run\r\n");
+  EXPECT_EQ(OnExit(), 0);
+  const auto lines = LogMessages();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), " Welcome! K2 Plugins Sparrel Logging Mode.");
+  EXPECT_TRUE(InOrder(lines, {" [Start]IniFileReading...", "[Set]", "FirstBoot=No",
+                              " [Start]System Ver.K2 Plug-in AntiSpam V11 OK", " [Start]hdpar ",
+                              " [Start]Supermono ", " [Start]IniRead OK", " [Start]RES 1 Read OK",
+                              " [Start]RES 2 Read OK", " [Start]csv FileName=" + File("Sparrel2026.csv"),
+                              " [Start]Xls Read OK", " [Start]TotalSpamCount To 0",
+                              " [Start]MailWhiteList is Nothing...", " [Start]IPWhiteList is Nothing...",
+                              " [Start]WakeOff Start", " [Strat]List Create Start(Get)",
+                              " [Strat]List Create OK(No Get)", " [Start]Form2Close OK", " [Start]Start All Command OK",
+                              " [Exit]Exit Start", " [Exit]IniFile Write OK",
+                              " [Exit]Report Save OK " + File("Sparrel2026.csv"), " [Exit]Component Free Start",
+                              " [Sparrel]Logging Terminated", " [Sparrel]Bye! & See You Next Again!"}));
+  EXPECT_TRUE(platform::FileExists(File("Sparrel2026.csv")));
+}
+
+TEST_F(LifecycleTest, ShiftSkipsTheDownloadAndKeepsWakeOn) {
+  platform::WriteFileAtomic(File("Sparrel.ini"), "[Set]\r\nFirstBoot=No\r\nWakeOn=On\r\n[Debug]\r\nLogging=True\r\n");
+  env.ui.shift = true;
+  OnStart();
+  EXPECT_EQ(CurrentSettings().wakeOn, "On");
+  const auto lines = LogMessages();
+  EXPECT_TRUE(InOrder(lines, {" [Start]WakeOff Start"}));
+  EXPECT_FALSE(InOrder(lines, {" [Start]WakeOn Start"}));
+}
+
+TEST_F(LifecycleTest, ConversionErrorStopsTheStartWithTheErrorShown) {
+  platform::WriteFileAtomic(File("Sparrel.ini"), "[Set]\r\nFirstBoot=No\r\nHTTPTimeOut=soon\r\n");
+  EXPECT_EQ(OnStart(), 0);
+  EXPECT_TRUE(State().flags.startupInProgress);
+  ASSERT_EQ(env.ui.boxes.size(), 1u);
+  EXPECT_NE(env.ui.boxes[0].text.find("soon"), std::string::npos);
+  EXPECT_EQ(OnExit(), -1);
+}
+
+TEST_F(LifecycleTest, DamagedStatisticsFileIsReplaced) {
+  platform::WriteFileAtomic(File("Sparrel.ini"), "[Set]\r\nFirstBoot=No\r\n[Debug]\r\nLogging=True\r\n");
+  platform::WriteFileAtomic(File("Sparrel2026.csv"), "No,1,2\r\nDate,2025/01/01,2025/01/02\r\n");
+  OnStart();
+  EXPECT_TRUE(InOrder(LogMessages(), {" [Start]csv Crash!"}));
+  EXPECT_NE(platform::ReadFile(File("Sparrel2026.csv"))->find("2026/12/31"), std::string::npos);
+}
+
+TEST_F(LifecycleTest, PluginInfoAndComposeStamp) {
+  std::vector<char> info(KX_INFO_SIZE, 'x');
+  OnPlugInInfo(info.data());
+  EXPECT_STREQ(info.data(), "Sparrel Plug-in Ver.2.068");
+  EXPECT_STREQ(info.data() + 2 * KX_INFO_FIELD, "2.068");
+  EXPECT_GT(std::strlen(info.data() + KX_INFO_DESCRIPTION), 80u);
+  OnOpenCompose(1, 0);
+  EXPECT_EQ(env.host.composeHeaders["X-Mailer-Plugin"], "Sparrel for Kestrix!2 Ver.2.068");
+  EXPECT_EQ(env.host.composeHeaders.count("X-Disposal-Request"), 0u);
+}
+
+TEST(VersionRule, AcceptsFromTwoPointZeroEight) {
+  for (const auto& [version, ok] : std::vector<std::pair<std::string, bool>>{
+           {"2.07.99", false}, {"2.08.00", true}, {"2.10.00", true}, {"1.0", false}, {"", false},
+           {"0.00.000", true}, {std::string(5000, 'z'), true}})
+    EXPECT_EQ(VersionAccepted(version), ok) << version.substr(0, 20);
+}
+
+TEST_F(LifecycleTest, RefusedHostVersionShowsTheCaution) {
+  env.host.version = "2.07.99";
+  platform::SetUi(&env.ui);
+  EXPECT_FALSE(Api().Bind([](const char*) -> void* { return nullptr; }));
+}
+
+TEST(Log, WriteLogHonoursSwitchAndReadOnlyFile) {
+  test::PluginEnvironment env;
+  const std::string folder = env.PluginFolder();
+  EXPECT_EQ(WriteLog(" [Test]off", folder, false), 1);
+  EXPECT_FALSE(platform::FileExists(folder + "Sparrel.log"));
+  EXPECT_EQ(WriteLog(" [Test]on", folder, true), 0);
+  EXPECT_EQ(platform::ReadFile(folder + "Sparrel.log").value(), "2026/12/15 9:30:00 [Test]on\r\n");
+  platform::SetReadOnly(folder + "Sparrel.log", true);
+  EXPECT_EQ(WriteLog(" [Test]ro", folder, true), 1);
+  platform::SetReadOnly(folder + "Sparrel.log", false);
+  EXPECT_EQ(platform::ReadFile(folder + "Sparrel.log").value(), "2026/12/15 9:30:00 [Test]on\r\n");
+}
+
+}  // namespace
+}  // namespace sparrel
