@@ -1,4 +1,8 @@
 #include <sys/utsname.h>
+#include <time.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +46,21 @@ std::string CpuName() {
 }
 
 std::uint64_t CpuClockHz() {
+#if defined(__x86_64__) || defined(__i386__)
+  // Counts time-stamp ticks over a short busy wait timed by the monotonic clock.
+  auto nowNs = [] {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(ts.tv_nsec);
+  };
+  const std::uint64_t startNs = nowNs();
+  const std::uint64_t startTicks = __rdtsc();
+  std::uint64_t elapsed = 0;
+  while ((elapsed = nowNs() - startNs) < 50000000ull) {
+  }
+  const std::uint64_t ticks = __rdtsc() - startTicks;
+  if (elapsed > 0 && ticks > 0) return ticks * 1000000000ull / elapsed;
+#endif
   const std::string mhz = FileValue("/proc/cpuinfo", "cpu MHz", ':');
   return mhz.empty() ? 0 : static_cast<std::uint64_t>(std::strtod(mhz.c_str(), nullptr) * 1e6);
 }
