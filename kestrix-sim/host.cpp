@@ -1,0 +1,198 @@
+#include "kestrix-sim/host.hpp"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "platform/files.hpp"
+#include "platform/profile.hpp"
+#include "platform/text_codec.hpp"
+
+namespace kestrix {
+namespace {
+
+Host* current = nullptr;
+
+std::string Lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string PercentDecode(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ComposeWindow::Source() const {
+  std::string text;
+  for (const auto& [name, value] : fields) text += name + ": " + value + "\r\n";
+  for (const auto& a : attachments) text += "X-Kestrix-Attachment: " + a + "\r\n";
+  return text + "\r\n" + body;
+}
+
+std::optional<std::string> ComposeWindow::Field(const std::string& name) const {
+  for (const auto& [n, v] : fields)
+    if (Lower(n) == Lower(name)) return v;
+  return std::nullopt;
+}
+
+void ComposeWindow::SetField(const std::string& name, const std::string& value) {
+  for (auto& [n, v] : fields)
+    if (Lower(n) == Lower(name)) {
+      v = value;
+      return;
+    }
+  fields.emplace_back(name, value);
+}
+
+Host::Host(const Options& options, MailStore& store) : options_(options), store_(store) { current = this; }
+
+Host::~Host() {
+  for (void* block : blocks_) std::free(block);
+  if (current == this) current = nullptr;
+}
+
+Host* Host::Current() { return current; }
+
+bool Host::SetCurrentFolder(const std::string& ref) {
+  const auto folder = store_.ResolveFolder(ref, currentMailbox, true, false);
+  if (!folder) return false;
+  if (*folder != currentFolder) {
+    currentFolder = *folder;
+    currentMail.clear();
+    selection.clear();
+  }
+  currentMailbox = MailStore::MailboxOf(*folder);
+  return true;
+}
+
+bool Host::SetCurrentMail(const std::string& mailId) {
+  const auto id = MailStore::NormalizeId(mailId);
+  if (!id || !store_.Entry(*id)) return false;
+  const std::string folder = MailStore::FolderOfMail(*id);
+  if (folder != currentFolder) {
+    currentFolder = folder;
+    currentMailbox = MailStore::MailboxOf(folder);
+  }
+  currentMail = *id;
+  selection = {*id};
+  return true;
+}
+
+std::optional<std::string> Host::ResolveMailRef(const std::string& ref) {
+  const auto id = MailStore::NormalizeId(ref);
+  if (!id || id->empty()) return std::nullopt;
+  if (store_.Entry(*id)) return id;
+  // "inbox\00000001.eml", "Spam\00000001.eml", or a file of the current folder.
+  const std::string folderRef = MailStore::FolderOfMail(*id);
+  const std::string file = MailStore::FileOfMail(*id);
+  const auto folder =
+      folderRef.empty() ? std::optional<std::string>(currentFolder) : store_.ResolveFolder(folderRef, currentMailbox, true, false);
+  if (folder && store_.Entry(*folder + file)) return *folder + file;
+  return std::nullopt;
+}
+
+int Host::RegisterCommand(const std::string& help, int menuType, KXCommandProc proc) {
+  const int id = nextCommandId_++;
+  commands[id] = RegisteredCommand{id, help, menuType, proc, nullptr, activePlugin};
+  return id;
+}
+
+KXHANDLE Host::OpenCompose(const std::string& url) {
+  ComposeWindow window;
+  window.number = static_cast<int>(composeWindows.size()) + 1;
+  std::string rest = url;
+  if (Lower(rest.substr(0, 7)) == "mailto:") rest = rest.substr(7);
+  std::string to = rest.substr(0, rest.find('?'));
+  const std::string query = rest.find('?') == std::string::npos ? "" : rest.substr(rest.find('?') + 1);
+  const std::string ini = store_.FolderPath(currentMailbox) + "Mailbox.ini";
+  window.fields = {{"From", platform::ReadProfileString(ini, "Account", "MailAddress", "")},
+                   {"To", PercentDecode(to)},
+                   {"Subject", ""}};
+  std::size_t pos = 0;
+  while (pos < query.size()) {
+    const auto amp = query.find('&', pos);
+    const std::string pair = query.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
+    const auto eq = pair.find('=');
+    const std::string key = Lower(pair.substr(0, eq));
+    const std::string value = eq == std::string::npos ? "" : PercentDecode(pair.substr(eq + 1));
+    if (key == "body") window.body = value;
+    else if (!key.empty()) window.SetField(key == "subject" ? "Subject" : key == "cc" ? "Cc" : key == "bcc" ? "Bcc" : pair.substr(0, eq), value);
+    if (amp == std::string::npos) break;
+    pos = amp + 1;
+  }
+  const std::string drafts = DataFolder() + "Drafts/";
+  platform::CreateFolders(drafts);
+  for (int n = 1;; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d.eml", n);
+    if (!platform::FileExists(drafts + name)) {
+      window.draftPath = drafts + name;
+      break;
+    }
+  }
+  const KXHANDLE handle = ++nextCompose_;
+  composeWindows[handle] = window;
+  SaveDraft(composeWindows[handle]);
+  Event("[compose " + std::to_string(window.number) + "] opened to " + platform::Cp932ToUtf8(PercentDecode(to)) +
+        ", draft " + window.draftPath);
+  if (onComposeOpened) onComposeOpened(handle);
+  return handle;
+}
+
+void Host::SaveDraft(ComposeWindow& window) { platform::WriteFileAtomic(window.draftPath, window.Source()); }
+
+void* Host::Alloc(int size) {
+  if (size < 0) return nullptr;
+  void* block = std::calloc(static_cast<std::size_t>(size) + 1, 1);
+  if (block) blocks_.insert(block);
+  return block;
+}
+
+void* Host::ReAlloc(void* block, int size) {
+  if (!block) return Alloc(size);
+  if (size < 0 || !blocks_.count(block)) {
+    Event("[alloc] KXA_ReAlloc of a block the host did not hand out (ignored)", false);
+    return nullptr;
+  }
+  void* moved = std::realloc(block, static_cast<std::size_t>(size) + 1);
+  if (!moved) return nullptr;
+  blocks_.erase(block);
+  blocks_.insert(moved);
+  return moved;
+}
+
+void Host::Free(void* block) {
+  if (!block) return;
+  if (!blocks_.erase(block)) {
+    Event("[alloc] KXA_Free of a block the host did not hand out (ignored)", false);
+    return;
+  }
+  std::free(block);
+}
+
+char* Host::Text(const std::string& text) {
+  char* block = static_cast<char*>(Alloc(static_cast<int>(text.size())));
+  if (block) std::copy(text.begin(), text.end(), block);
+  return block;
+}
+
+void Host::Event(const std::string& utf8, bool chatter) const {
+  if (chatter && options_.quiet) return;
+  std::cerr << utf8 << '\n';
+  std::cerr.flush();
+}
+
+}  // namespace kestrix

@@ -1,0 +1,90 @@
+// kestrix-sim: plays the mail client Kestrix K2 for its plug-ins.
+#include <cstdlib>
+#include <iostream>
+
+#include "kestrix-sim/host.hpp"
+#include "kestrix-sim/mail_store.hpp"
+#include "kestrix-sim/options.hpp"
+#include "kestrix-sim/plugin_loader.hpp"
+#include "kestrix-sim/session.hpp"
+#include "kestrix-sim/terminal_ui.hpp"
+#include "platform/files.hpp"
+#include "platform/module.hpp"
+#include "platform/registry.hpp"
+#include "platform/services.hpp"
+
+namespace {
+
+constexpr const char* kSettingsKey = "Software\\Orvane\\K2\\Settings";
+
+// The folders and registry values a mail client installation has.
+bool PrepareDataFolder(const kestrix::Options& options, kestrix::MailStore& store, std::string& mailbox) {
+  const std::string& dir = options.dataFolder;
+  for (const char* sub : {"", "PlugIns", "Temp", "AddrBook"})
+    if (!platform::CreateFolders(dir + sub)) {
+      std::cerr << "kestrix-sim: cannot create " << dir << sub << "\n";
+      return false;
+    }
+  const char* registry = std::getenv("KESTRIX_REGISTRY");
+  if (!registry || !*registry) ::setenv("KESTRIX_REGISTRY", (dir + "registry/").c_str(), 1);
+  platform::RegistryWrite(platform::Hive::CurrentUser, kSettingsKey, "DataDir", dir);
+  const auto id = store.EnsureMailbox(options.mailbox, options.address);
+  if (!id) {
+    std::cerr << "kestrix-sim: cannot create the mailbox " << options.mailbox << "\n";
+    return false;
+  }
+  mailbox = *id;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  bool help = false;
+  const auto options = kestrix::ParseOptions(argc, argv, error, help);
+  if (help) {
+    std::cout << kestrix::HelpText();
+    return kestrix::kOk;
+  }
+  if (!options) {
+    std::cerr << "kestrix-sim: " << error << " (see --help)\n";
+    return kestrix::kUsage;
+  }
+  kestrix::MailStore store(options->dataFolder);
+  std::string mailbox;
+  if (!PrepareDataFolder(*options, store, mailbox)) return kestrix::kFailed;
+
+  std::deque<std::string> answers;
+  if (!options->answersFile.empty()) {
+    const auto text = platform::ReadFile(options->answersFile);
+    if (!text) {
+      std::cerr << "kestrix-sim: cannot read " << options->answersFile << "\n";
+      return kestrix::kUsage;
+    }
+    answers = kestrix::ReadAnswers(*text);
+  }
+  kestrix::TerminalUi ui(options->answer, answers, options->shift, options->ctrl);
+  platform::SetUi(&ui);
+
+  int status = kestrix::kOk;
+  {
+    kestrix::Host host(*options, store);
+    host.SetCurrentFolder(mailbox + kestrix::kInboxName + "\\");
+    kestrix::Session session(host, ui, std::cout);
+    std::vector<std::string> libraries;
+    if (!kestrix::Session::IsOffline(options->command[0])) {
+      std::vector<std::string> folders{options->dataFolder + "PlugIns/"};
+      if (options->exePlugins) {
+        const std::string exe = platform::ExecutablePath();
+        folders.push_back(exe.substr(0, exe.rfind('/') + 1) + "PlugIns/");
+      }
+      libraries = kestrix::FindPluginLibraries(folders, options->extraPlugins);
+    }
+    session.Start(libraries);
+    status = session.Run(options->command);
+    session.Finish();
+  }
+  platform::SetUi(nullptr);
+  return status;
+}

@@ -1,0 +1,46 @@
+// The mail client's four menus, built with platform/menu.hpp: type 0 the
+// main window's menu bar (six pop-up sub-menus, so "the 4th and 5th" exist),
+// 1 the mail list's context menu, 2 the folder tree's, 3 the message view's.
+// Host items carry IDs below 1000; plug-in items carry the IDs that
+// KXA_RegisterCommand handed out.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/menu.hpp"
+
+namespace kestrix {
+
+inline constexpr int kMenuTypes = 4;
+inline constexpr int kFirstPluginCommand = 1000;
+
+struct MenuMatch {
+  int menuType = 0;
+  platform::MenuItem item;
+  std::string path;  // UTF-8, " > " between the pop-up texts and the item
+};
+
+class HostMenus final {
+ public:
+  HostMenus();
+  ~HostMenus();
+  HostMenus(const HostMenus&) = delete;
+  HostMenus& operator=(const HostMenus&) = delete;
+
+  platform::MenuHandle Handle(int type) const { return menus_[type]; }
+  static const char* TypeName(int type);
+
+  // Every menu as indented UTF-8 lines.
+  std::string Print() const;
+  // Command items whose text equals `utf8Text` (after conversion to CP932),
+  // exactly or when both are taken without accelerators; in menu order.
+  std::vector<MenuMatch> Find(const std::string& utf8Text, int onlyType = -1) const;
+
+ private:
+  platform::MenuHandle menus_[kMenuTypes] = {};
+};
+
+// A menu text without its accelerator: "(&X)" goes, a single '&' goes, "&&" becomes '&'.
+std::string WithoutAccelerator(const std::string& text);
+
+}  // namespace kestrix

@@ -1,0 +1,186 @@
+#include "kestrix-sim/options.hpp"
+
+#include <filesystem>
+
+namespace kestrix {
+
+const char* HelpText() {
+  return R"HELP(kestrix-sim: a substitute for the mail client Kestrix K2 that loads its plug-ins.
+
+usage: kestrix-sim --data DIR [OPTIONS] COMMAND [ARGUMENTS]
+
+Every command is one run of the mail client (a session): the plug-ins are
+loaded (PlugInLoad), started (KXC_OnStart) and given the four menus
+(KXC_OnMenuInit), the command runs, then KXC_OnExit, PlugInUnload and unload.
+list, show, folders and addrbook only read the data folder and load no plug-in
+(inside a script they run in the script's session).
+
+Options (before the command):
+  --data DIR           the mail client's data folder (created when missing).
+                       Plug-ins get it from KXA_GetDataFolder as an absolute
+                       path ending in '/'; it is also written as "DataDir" under
+                       HKCU "Software\Orvane\K2\Settings" of the registry
+                       substitute. KXA_GetTempFolder is DIR/Temp/.
+  --answer yes|no      answer every message box this way (yes = Yes/OK, no =
+                       No/Cancel). Without it a box is asked on the terminal
+                       when stdin is one, else its first button is taken.
+  --answers FILE       answers for the boxes in order, one a line (yes, no, ok,
+                       cancel; # comments); when used up, --answer applies.
+  --address ADDR       the mailbox's own address ([Account] MailAddress of
+                       Mailbox.ini; user@example.com for a new mailbox).
+  --mailbox NAME       the current mailbox (default Main, folder DIR/Main.mb/).
+  --host-version TEXT  what KXA_GetVersion answers (default 2.10.00).
+  --shift, --ctrl      the key is held down while the mail client starts
+                       (during KXC_OnStart only).
+  --no-exe-plugins     do not load the PlugIns folder beside the executable.
+  --plugin PATH        load this library too (repeatable).
+  --offline            KXA_Connect fails (no Internet connection).
+  --verbose            show every callback with its result on stderr.
+  --quiet              leave out status-line, command, move and header lines.
+  --help               this text.
+
+Environment: KESTRIX_REGISTRY names the registry substitute's folder; when it
+is not set, kestrix-sim sets it to DIR/registry/ for itself and its plug-ins.
+
+Plug-ins: every *.so of DIR/PlugIns/ and of PlugIns/ beside the executable, in
+file-name order; a file name found in both is loaded from DIR/PlugIns/. A
+library without PlugInLoad, or whose PlugInLoad answers 0, is unloaded again.
+
+Commands:
+  retrieve PATH...     retrieve the messages of .eml files, folders of them
+                       (file-name order) and mbox files ("From " lines), as a
+                       POP3 retrieval delivers them (CR LF line ends). Each
+                       message passes KXC_OnBeforeFilter of every plug-in:
+                       action 8 inserts the returned header lines at the top,
+                       0 moves the message to the folder named (relative to the
+                       mailbox like "\!Trash\", or a full folder ID), 6 forwards
+                       it ("*ADDR"); answer 3 calls the plug-in again for the
+                       same message (at most 16 calls), 1 ends the filtering of
+                       this message (later plug-ins are skipped), 0 goes on with
+                       the next plug-in. The message is stored (the inbox unless
+                       moved), KXC_OnRetrieve(message, mail ID) follows, and
+                       after the last KXC_OnFinishRetrieve(count). One line a
+                       message: mail ID, folder, the header lines the plug-ins
+                       added (tab-separated; "forwarded to ADDR" when
+                       forwarded), then a summary line.
+  list [FOLDER]        the mails of a folder (default inbox): mail ID, sender,
+                       subject, X-Sparrel-Result value, tab-separated.
+  show MAIL            the stored message (converted to UTF-8 for printing).
+  open MAIL            make the mail current (KXC_OnOpenMail).
+  folders              every folder: folder ID, display name, mail count.
+  menu                 the four menus as the plug-ins left them: pop-ups end
+                       in " >" with their items indented, separators "----",
+                       grayed items "(grayed)", plug-in items [#ID], the mail
+                       client's own items [host].
+  run ITEM [--select MAIL... | --select all] [--folder FOLDER] [--menu TYPE]
+                       choose a menu item by its text (with or without its
+                       "(&X)" accelerator and '&' marks); the selected mails
+                       (the first one current) must share one folder. The
+                       command reaches the plug-in as a queued message.
+  tick [N]             KXC_OnEveryMinute N times (default 1).
+  setup                KXC_OnPlugInSetup.
+  info                 KXC_OnPlugInInfo: name, author, version, description.
+  send FILE            KXC_OnSend with the message, then store it in the outbox.
+  compose [mailto:ADDR] open a compose window (KXC_OnOpenCompose); prints the
+                       draft file DIR/Drafts/NNNN.eml that follows the window.
+  addrbook list | add [--book NAME] ADDR...
+                       the address books: DIR/AddrBook/*.bab, where every line
+                       "EMAIL;PREF:ADDR" names an address (add writes vCards).
+  script FILE          run the commands of FILE, one a line, in one session
+                       (blank lines and # comments skipped; quotes as in a
+                       shell). Between two lines queued messages are delivered.
+  queue COMMAND...     post the command to the message queue: it runs when a
+                       plug-in (or the mail client) next pumps messages; with
+                       it a script tests a plug-in's busy guards, e.g.
+                         queue tick
+                         run "ITEM"      (the tick arrives while ITEM pumps)
+  pump                 deliver the queued messages now.
+
+Names: FOLDER is a folder ID ("Main.mb\!Trash\"; '/' may replace '\'), a path
+relative to the mailbox ("Spam", "inbox/sub"), or inbox, trash, outbox. MAIL is
+a mail ID as list prints it ("Main.mb\!!!!Inbox\00000001.eml"), FOLDER/FILE or
+a file name of the current folder. In bash, quote IDs with '...' ("!!" expands).
+Texts given and printed are UTF-8; the plug-ins see CP932.
+
+Data folder: NAME.mb/ per mailbox with Mailbox.ini and folders !!!!Inbox (受信箱),
+!Trash (ごみ箱), !!!!Outbox (送信箱) and user folders; one file per mail
+(NNNNNNNN.eml, CP932 or raw bytes as retrieved) and Folder.idx per folder (a
+first line, then per mail 0x01-separated fields: file, status bits, date,
+subject, from, to, size, message ID, stored time). PlugIns/, Temp/, Drafts/,
+AddrBook/, registry/.
+
+Exit status: 0 done, 1 wrong usage, 2 a command failed.
+)HELP";
+}
+
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error, bool& help) {
+  Options o;
+  help = false;
+  int i = 1;
+  auto value = [&](const std::string& arg, const std::string& name, std::string& target) -> bool {
+    if (arg == name) {
+      if (i + 1 >= argc) {
+        error = name + " needs a value";
+        return false;
+      }
+      target = argv[++i];
+      return true;
+    }
+    if (arg.rfind(name + "=", 0) == 0) {
+      target = arg.substr(name.size() + 1);
+      return true;
+    }
+    return false;
+  };
+  for (; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--", 0) != 0) break;
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      help = true;
+      return o;
+    }
+    if (value(arg, "--data", o.dataFolder) || value(arg, "--answers", o.answersFile) ||
+        value(arg, "--address", o.address) || value(arg, "--mailbox", o.mailbox) ||
+        value(arg, "--host-version", o.hostVersion))
+      continue;
+    if (value(arg, "--answer", o.answer)) {
+      if (o.answer != "yes" && o.answer != "no") {
+        error = "--answer takes yes or no";
+        return std::nullopt;
+      }
+      continue;
+    }
+    if (value(arg, "--plugin", v)) {
+      o.extraPlugins.push_back(std::filesystem::absolute(v).lexically_normal().string());
+      continue;
+    }
+    if (!error.empty()) return std::nullopt;
+    if (arg == "--shift") o.shift = true;
+    else if (arg == "--ctrl") o.ctrl = true;
+    else if (arg == "--no-exe-plugins") o.exePlugins = false;
+    else if (arg == "--offline") o.offline = true;
+    else if (arg == "--verbose") o.verbose = true;
+    else if (arg == "--quiet") o.quiet = true;
+    else {
+      error = "unknown option " + arg;
+      return std::nullopt;
+    }
+  }
+  if (!error.empty()) return std::nullopt;
+  for (; i < argc; ++i) o.command.emplace_back(argv[i]);
+  if (o.dataFolder.empty()) {
+    error = "--data DIR is required";
+    return std::nullopt;
+  }
+  if (o.command.empty()) {
+    error = "no command given";
+    return std::nullopt;
+  }
+  std::string folder = std::filesystem::absolute(o.dataFolder).lexically_normal().string();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  o.dataFolder = folder;
+  return o;
+}
+
+}  // namespace kestrix

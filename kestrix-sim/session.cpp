@@ -1,0 +1,510 @@
+#include "kestrix-sim/session.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "kestrix-sim/mail_import.hpp"
+#include "kestrix-sim/message.hpp"
+#include "platform/files.hpp"
+#include "platform/message_pump.hpp"
+#include "platform/text_codec.hpp"
+
+namespace kestrix {
+namespace {
+
+// A plug-in that keeps asking to be called again for one message is cut off here.
+constexpr int kMaxFilterCalls = 16;
+
+std::string Utf8(const std::string& cp932) { return platform::Cp932ToUtf8(cp932); }
+std::string Cp932(const std::string& utf8) { return platform::Utf8ToCp932(utf8); }
+
+std::string OneLine(std::string s) {
+  for (auto& c : s)
+    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+  return s;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto end = text.find_first_of("\r\n", pos);
+    const std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    if (!line.empty()) lines.push_back(line);
+    if (end == std::string::npos) break;
+    pos = end + 1;
+  }
+  return lines;
+}
+
+std::string Join(const std::vector<std::string>& parts, const std::string& sep) {
+  std::string out;
+  for (const auto& p : parts) out += (out.empty() ? "" : sep) + p;
+  return out;
+}
+
+std::string Field80(const char* field) { return Utf8(std::string(field, ::strnlen(field, KX_INFO_FIELD))); }
+
+}  // namespace
+
+std::vector<std::string> SplitWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false;
+  char quote = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      else if (quote == '"' && c == '\\' && i + 1 < line.size() && line[i + 1] == '"') word += line[++i];
+      else word += c;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+      inWord = true;
+    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(word);
+  return words;
+}
+
+Session::Session(Host& host, TerminalUi& ui, std::ostream& out) : host_(host), ui_(ui), out_(out), plugins_(host) {
+  host_.onComposeOpened = [this](KXHANDLE window) {
+    plugins_.ForEach([&](Plugin& p) {
+      if (p.KXC_OnOpenCompose) plugins_.Trace(p, "KXC_OnOpenCompose", p.KXC_OnOpenCompose(window, 0));
+    });
+  };
+}
+
+bool Session::IsOffline(const std::string& command) {
+  return command == "list" || command == "show" || command == "folders" || command == "addrbook";
+}
+
+void Session::Start(const std::vector<std::string>& libraries) {
+  plugins_.Load(libraries);
+  ui_.SetStarting(true);
+  plugins_.ForEach([&](Plugin& p) {
+    if (p.KXC_OnStart) plugins_.Trace(p, "KXC_OnStart", p.KXC_OnStart());
+  });
+  ui_.SetStarting(false);
+  for (int type = 0; type < kMenuTypes; ++type) {
+    plugins_.ForEach([&](Plugin& p) {
+      if (p.KXC_OnMenuInit)
+        plugins_.Trace(p, "KXC_OnMenuInit(" + std::to_string(type) + ")",
+                       p.KXC_OnMenuInit(host_.windows().main, menus_.Handle(type), type));
+    });
+  }
+}
+
+void Session::Finish() {
+  platform::PumpMessages();
+  plugins_.ForEach([&](Plugin& p) {
+    if (!p.KXC_OnExit) return;
+    const int result = p.KXC_OnExit();
+    plugins_.Trace(p, "KXC_OnExit", result);
+    if (result != 0) host_.Event("[exit] " + p.name + ": KXC_OnExit returned " + std::to_string(result), false);
+  });
+  plugins_.UnloadAll();
+  if (host_.options().verbose && host_.LiveBlocks() > 0)
+    host_.Event("[alloc] " + std::to_string(host_.LiveBlocks()) + " host blocks were not freed by the plug-ins", false);
+}
+
+int Session::Fail(int status, const std::string& utf8Message) {
+  host_.Event("kestrix-sim: " + utf8Message, false);
+  return status;
+}
+
+void Session::OpenFolder(const std::string& folderId) {
+  plugins_.ForEach([&](Plugin& p) {
+    if (p.KXC_OnOpenFolder) plugins_.Trace(p, "KXC_OnOpenFolder", p.KXC_OnOpenFolder(folderId.c_str()));
+  });
+}
+
+void Session::OpenMail(const std::string& mailId) {
+  plugins_.ForEach([&](Plugin& p) {
+    if (p.KXC_OnOpenMail) plugins_.Trace(p, "KXC_OnOpenMail", p.KXC_OnOpenMail(mailId.c_str()));
+  });
+}
+
+int Session::Run(const std::vector<std::string>& args) {
+  if (args.empty()) return Fail(kUsage, "no command given (see --help)");
+  const std::string& cmd = args[0];
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (cmd == "retrieve") return Retrieve(rest);
+  if (cmd == "list") return List(rest);
+  if (cmd == "show") return Show(rest);
+  if (cmd == "folders") return Folders();
+  if (cmd == "menu") return Menu();
+  if (cmd == "run") return RunItem(rest);
+  if (cmd == "tick") return Tick(rest);
+  if (cmd == "setup") return Setup();
+  if (cmd == "send") return Send(rest);
+  if (cmd == "info") return Info();
+  if (cmd == "compose") return Compose(rest);
+  if (cmd == "open") return Open(rest);
+  if (cmd == "addrbook") return AddressBook(rest);
+  if (cmd == "script") return Script(rest);
+  if (cmd == "queue") return Queue(rest);
+  if (cmd == "pump") {
+    platform::PumpMessages();
+    return kOk;
+  }
+  return Fail(kUsage, "unknown command '" + cmd + "' (see --help)");
+}
+
+// ---- retrieve ---------------------------------------------------------------
+
+void Session::ApplyAction(int action, const std::string& parameter, FilterResult& result) {
+  switch (action) {
+    case -1:  // the plug-in gave no action
+      break;
+    case KX_ACTION_ADD_HEADER:
+      if (!parameter.empty()) {
+        result.text = InsertHeaderLines(result.text, parameter);
+        for (const auto& line : Lines(parameter)) result.added.push_back(line);
+      }
+      break;
+    case KX_ACTION_MOVE: {
+      const auto folder =
+          parameter.empty() ? std::nullopt : host_.store().ResolveFolder(parameter, host_.currentMailbox, false, true);
+      if (folder)
+        result.folder = *folder;
+      else
+        host_.Event("[filter] " + host_.activePlugin + ": cannot move to '" + Utf8(parameter) + "'", false);
+      break;
+    }
+    case KX_ACTION_FORWARD: {
+      const std::string address = parameter.starts_with("*") ? parameter.substr(1) : parameter;
+      result.forwards.push_back(address);
+      host_.Event("[forward] to " + Utf8(address));
+      break;
+    }
+    default:
+      host_.Event("[filter] " + host_.activePlugin + ": unknown action " + std::to_string(action) + " ignored", false);
+  }
+}
+
+Session::FilterResult Session::Filter(const std::string& message) {
+  FilterResult result{message, host_.store().ResolveFolder(kInboxName, host_.currentMailbox, false, true).value_or(""), {}, {}};
+  bool last = false;
+  plugins_.ForEach([&](Plugin& p) {
+    if (last || !p.KXC_OnBeforeFilter) return;
+    for (int calls = 1;; ++calls) {
+      if (calls > kMaxFilterCalls) {
+        host_.Event("[filter] " + p.name + ": still asking to be called again after " +
+                        std::to_string(kMaxFilterCalls) + " calls; next plug-in",
+                    false);
+        break;
+      }
+      int action = -1;
+      char* parameter = nullptr;
+      const int answer = p.KXC_OnBeforeFilter(result.text.c_str(), &action, &parameter);
+      const std::string value = parameter ? parameter : "";
+      if (parameter && host_.Owns(parameter)) {
+        host_.Free(parameter);
+      } else if (parameter && !warnedParameterOwner_) {
+        warnedParameterOwner_ = true;
+        host_.Event("[filter] " + p.name + ": the parameter text is not a KXA_Alloc block; the host does not free it", false);
+      }
+      plugins_.Trace(p, "KXC_OnBeforeFilter(action " + std::to_string(action) + ", '" + Utf8(OneLine(value)) + "')", answer);
+      ApplyAction(action, value, result);
+      if (answer == KX_FILTER_AGAIN) continue;
+      last = answer == KX_FILTER_LAST;  // the action given was the last one for this message
+      break;
+    }
+  });
+  return result;
+}
+
+int Session::Retrieve(const std::vector<std::string>& paths) {
+  if (paths.empty()) return Fail(kUsage, "retrieve: give .eml files, folders of them or mbox files");
+  std::vector<ImportedMessage> messages;
+  for (const auto& path : paths) {
+    std::string error;
+    if (!ReadMessages(path, messages, error)) return Fail(kFailed, "retrieve: " + error);
+  }
+  std::map<std::string, int> perFolder;
+  int stored = 0;
+  for (const auto& m : messages) {
+    FilterResult r = Filter(m.text);
+    const auto id = host_.store().Add(r.folder, r.text);
+    if (!id) {
+      host_.Event("kestrix-sim: retrieve: cannot store " + m.origin, false);
+      continue;
+    }
+    ++stored;
+    ++perFolder[r.folder];
+    plugins_.ForEach([&](Plugin& p) {
+      if (p.KXC_OnRetrieve) plugins_.Trace(p, "KXC_OnRetrieve", p.KXC_OnRetrieve(r.text.c_str(), id->c_str()));
+    });
+    std::string line = Utf8(*id) + "\t" + Utf8(r.folder) + "\t" + Utf8(Join(r.added, " "));
+    if (!r.forwards.empty()) line += "\tforwarded to " + Utf8(Join(r.forwards, ", "));
+    out_ << line << "\n";
+    out_.flush();
+    platform::PumpMessages();  // the mail client stays responsive between messages
+  }
+  plugins_.ForEach([&](Plugin& p) {
+    if (p.KXC_OnFinishRetrieve) plugins_.Trace(p, "KXC_OnFinishRetrieve", p.KXC_OnFinishRetrieve(stored));
+  });
+  std::vector<std::string> counts;
+  for (const auto& [folder, n] : perFolder) counts.push_back(Utf8(folder) + ": " + std::to_string(n));
+  out_ << "retrieved " << stored << " of " << messages.size() << " messages"
+       << (counts.empty() ? "" : " (" + Join(counts, ", ") + ")") << "\n";
+  return stored == static_cast<int>(messages.size()) ? kOk : kFailed;
+}
+
+// ---- reading the store ------------------------------------------------------
+
+int Session::List(const std::vector<std::string>& args) {
+  const std::string ref = args.empty() ? "inbox" : Cp932(args[0]);
+  const auto folder = host_.store().ResolveFolder(ref, host_.currentMailbox, true, false);
+  if (!folder) return Fail(kFailed, "list: no folder '" + (args.empty() ? "inbox" : args[0]) + "'");
+  for (const auto& e : host_.store().Index(*folder)) {
+    const auto source = host_.store().Source(*folder + e.file);
+    const std::string result = source ? HeaderField(HeaderOf(*source), "X-Sparrel-Result").value_or("") : "";
+    out_ << Utf8(*folder + e.file) << "\t" << Utf8(e.from) << "\t" << Utf8(e.subject) << "\t" << Utf8(result) << "\n";
+  }
+  return kOk;
+}
+
+int Session::Show(const std::vector<std::string>& args) {
+  if (args.empty()) return Fail(kUsage, "show: give a mail ID");
+  const auto id = host_.ResolveMailRef(Cp932(args[0]));
+  const auto source = id ? host_.store().Source(*id) : std::nullopt;
+  if (!source) return Fail(kFailed, "show: no mail '" + args[0] + "'");
+  out_ << Utf8(*source);
+  if (!source->empty() && source->back() != '\n') out_ << "\n";
+  return kOk;
+}
+
+int Session::Folders() {
+  for (const auto& mailbox : host_.store().Mailboxes())
+    for (const auto& folder : host_.store().Folders(mailbox))
+      out_ << Utf8(folder) << "\t" << Utf8(host_.store().DisplayName(folder)) << "\t"
+           << host_.store().Index(folder).size() << "\n";
+  return kOk;
+}
+
+int Session::Open(const std::vector<std::string>& args) {
+  if (args.empty()) return Fail(kUsage, "open: give a mail ID");
+  const auto id = host_.ResolveMailRef(Cp932(args[0]));
+  if (!id || !host_.SetCurrentMail(*id)) return Fail(kFailed, "open: no mail '" + args[0] + "'");
+  OpenMail(*id);
+  out_ << Utf8(*id) << "\n";
+  return kOk;
+}
+
+int Session::AddressBook(const std::vector<std::string>& args) {
+  const std::string folder = host_.DataFolder() + "AddrBook/";
+  if (args.empty() || args[0] == "list") {
+    for (const auto& path : platform::ListFilesRecursive(folder)) {
+      if (path.size() < 4 || path.compare(path.size() - 4, 4, ".bab") != 0) continue;
+      for (const auto& line : Lines(platform::ReadFile(path).value_or("")))
+        if (const auto at = line.find("EMAIL;PREF:"); at != std::string::npos)
+          out_ << Utf8(line.substr(at + 11)) << "\t" << path.substr(folder.size()) << "\n";
+    }
+    return kOk;
+  }
+  if (args[0] != "add" || args.size() < 2) return Fail(kUsage, "addrbook: list | add [--book NAME] ADDRESS...");
+  std::string book = "Personal";
+  std::size_t i = 1;
+  if (args[i] == "--book" && i + 1 < args.size()) {
+    book = args[i + 1];
+    i += 2;
+  }
+  if (book.find('/') != std::string::npos || book.find("..") != std::string::npos)
+    return Fail(kUsage, "addrbook: a book name is a plain file name");
+  std::string entries;
+  for (; i < args.size(); ++i)
+    entries += "BEGIN:VCARD\r\nVERSION:2.1\r\nEMAIL;PREF:" + Cp932(args[i]) + "\r\nEND:VCARD\r\n";
+  platform::CreateFolders(folder);
+  if (!platform::AppendFile(folder + book + ".bab", entries)) return Fail(kFailed, "addrbook: cannot write");
+  return kOk;
+}
+
+// ---- menus and commands -----------------------------------------------------
+
+int Session::Menu() {
+  out_ << menus_.Print();
+  return kOk;
+}
+
+int Session::RunItem(const std::vector<std::string>& args) {
+  std::string item, folderRef;
+  std::vector<std::string> selected;
+  int onlyType = -1;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--folder" && i + 1 < args.size()) {
+      folderRef = args[++i];
+    } else if (args[i] == "--menu" && i + 1 < args.size()) {
+      onlyType = std::atoi(args[++i].c_str());
+    } else if (args[i] == "--select") {
+      while (i + 1 < args.size() && !args[i + 1].starts_with("--")) selected.push_back(args[++i]);
+    } else if (item.empty()) {
+      item = args[i];
+    } else {
+      return Fail(kUsage, "run: unexpected '" + args[i] + "'");
+    }
+  }
+  if (item.empty()) return Fail(kUsage, "run: give the item's text");
+  if (!folderRef.empty()) {
+    if (!host_.SetCurrentFolder(Cp932(folderRef))) return Fail(kFailed, "run: no folder '" + folderRef + "'");
+    OpenFolder(host_.currentFolder);
+  }
+  if (selected.size() == 1 && selected[0] == "all") selected = host_.store().MailIds(host_.currentFolder);
+  std::vector<std::string> ids;
+  for (const auto& ref : selected) {
+    const auto id = host_.ResolveMailRef(Cp932(ref));
+    if (!id) return Fail(kFailed, "run: no mail '" + ref + "'");
+    ids.push_back(*id);
+  }
+  if (!ids.empty()) {
+    if (folderRef.empty() && MailStore::FolderOfMail(ids[0]) != host_.currentFolder) {
+      host_.SetCurrentFolder(MailStore::FolderOfMail(ids[0]));
+      OpenFolder(host_.currentFolder);
+    }
+    for (const auto& id : ids)
+      if (MailStore::FolderOfMail(id) != host_.currentFolder)
+        return Fail(kFailed, "run: selected mails must all be in the current folder");
+    host_.SetCurrentMail(ids[0]);
+    host_.selection = ids;
+    OpenMail(ids[0]);
+  }
+  const auto matches = menus_.Find(item, onlyType);
+  if (matches.empty()) return Fail(kFailed, "run: no menu item '" + item + "' (see the menu command)");
+  const auto& match = matches.front();
+  if (match.item.grayed) {
+    host_.Event("[run] '" + match.path + "' is grayed: nothing happens", false);
+    return kOk;
+  }
+  const int id = match.item.commandId;
+  auto it = host_.commands.find(id);
+  if (it == host_.commands.end() || !it->second.proc) {
+    host_.Event("[run] '" + match.path + "' is a mail-client item that kestrix-sim does not carry out", false);
+    return kOk;
+  }
+  host_.Event("[run] " + match.path + " (menu " + std::to_string(match.menuType) + ", command " + std::to_string(id) + ")");
+  // As a menu choice arrives: a message in the window's queue.
+  const KXCommandProc proc = it->second.proc;
+  const std::string owner = it->second.plugin;
+  const KXHANDLE window = host_.windows().main;
+  platform::PostEvent([this, proc, owner, window, id] {
+    const std::string saved = host_.activePlugin;
+    host_.activePlugin = owner;
+    proc(window, id);
+    host_.activePlugin = saved;
+  });
+  platform::PumpMessages();
+  return kOk;
+}
+
+int Session::Tick(const std::vector<std::string>& args) {
+  const int n = args.empty() ? 1 : std::max(0, std::atoi(args[0].c_str()));
+  for (int i = 1; i <= n; ++i) {
+    plugins_.ForEach([&](Plugin& p) {
+      if (!p.KXC_OnEveryMinute) return;
+      const int result = p.KXC_OnEveryMinute();
+      plugins_.Trace(p, "KXC_OnEveryMinute", result);
+      out_ << "tick " << i << "\t" << p.name << "\t" << result << "\n";
+    });
+    platform::PumpMessages();
+  }
+  return kOk;
+}
+
+int Session::Setup() {
+  plugins_.ForEach([&](Plugin& p) {
+    if (!p.KXC_OnPlugInSetup) return;
+    const int result = p.KXC_OnPlugInSetup(host_.windows().main);
+    plugins_.Trace(p, "KXC_OnPlugInSetup", result);
+    out_ << "setup\t" << p.name << "\t" << result << "\n";
+  });
+  return kOk;
+}
+
+int Session::Send(const std::vector<std::string>& args) {
+  if (args.empty()) return Fail(kUsage, "send: give a message file");
+  const auto raw = platform::ReadFile(args[0]);
+  if (!raw) return Fail(kFailed, "send: cannot read " + args[0]);
+  const std::string text = AsRetrieved(*raw);
+  plugins_.ForEach([&](Plugin& p) {
+    if (p.KXC_OnSend) plugins_.Trace(p, "KXC_OnSend", p.KXC_OnSend(text.c_str()));
+  });
+  const auto outbox = host_.store().ResolveFolder(kOutboxName, host_.currentMailbox, false, true);
+  const auto id = outbox ? host_.store().Add(*outbox, text) : std::nullopt;
+  if (!id) return Fail(kFailed, "send: cannot store the mail in the outbox");
+  out_ << Utf8(*id) << "\tsent\n";
+  return kOk;
+}
+
+int Session::Info() {
+  plugins_.ForEach([&](Plugin& p) {
+    if (!p.KXC_OnPlugInInfo) return;
+    char info[KX_INFO_SIZE] = {};
+    plugins_.Trace(p, "KXC_OnPlugInInfo", p.KXC_OnPlugInInfo(info));
+    std::string description = Field80(info + 3 * KX_INFO_FIELD);
+    std::string indented;
+    for (const auto& line : Lines(description)) indented += "\n    " + line;
+    out_ << p.name << "\n  name: " << Field80(info) << "\n  author: " << Field80(info + KX_INFO_FIELD)
+         << "\n  version: " << Field80(info + 2 * KX_INFO_FIELD) << "\n  description:" << indented << "\n";
+  });
+  return kOk;
+}
+
+int Session::Compose(const std::vector<std::string>& args) {
+  const std::string url = args.empty() ? "mailto:" : Cp932(args[0]);
+  const KXHANDLE window = host_.OpenCompose(url.rfind("mailto:", 0) == 0 ? url : "mailto:" + url);
+  out_ << host_.composeWindows[window].draftPath << "\n";
+  return kOk;
+}
+
+// ---- scripts and the message queue -----------------------------------------
+
+int Session::Script(const std::vector<std::string>& args) {
+  if (inScript_) return Fail(kUsage, "script: scripts do not nest");
+  if (args.empty()) return Fail(kUsage, "script: give a script file");
+  const auto text = platform::ReadFile(args[0]);
+  if (!text) return Fail(kFailed, "script: cannot read " + args[0]);
+  inScript_ = true;
+  int worst = kOk;
+  int lineNo = 0;
+  std::size_t pos = 0;
+  while (pos < text->size()) {
+    const auto end = text->find('\n', pos);
+    const std::string line = text->substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? text->size() : end + 1;
+    ++lineNo;
+    const auto words = SplitWords(line);
+    if (words.empty() || words[0].starts_with("#")) continue;
+    host_.Event("[script " + std::to_string(lineNo) + "] " + line);
+    const int status = Run(words);
+    if (status != kOk) host_.Event("[script " + std::to_string(lineNo) + "] failed with status " + std::to_string(status), false);
+    worst = std::max(worst, status);
+    // Idle time after a user action delivers what is queued; after a
+    // "queue" line it waits, so the posted command arrives while the next
+    // line's command runs (when that one pumps messages) or right after it.
+    if (words[0] != "queue") platform::PumpMessages();
+  }
+  inScript_ = false;
+  return worst;
+}
+
+int Session::Queue(const std::vector<std::string>& args) {
+  if (args.empty()) return Fail(kUsage, "queue: give a command to post");
+  if (args[0] == "script" || args[0] == "queue") return Fail(kUsage, "queue: cannot post '" + args[0] + "'");
+  platform::PostEvent([this, args] {
+    host_.Event("[queue] " + Join(args, " "));
+    Run(args);
+  });
+  return kOk;
+}
+
+}  // namespace kestrix

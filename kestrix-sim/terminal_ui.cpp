@@ -1,0 +1,139 @@
+#include "kestrix-sim/terminal_ui.hpp"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <iostream>
+
+#include "platform/files.hpp"
+#include "platform/text_codec.hpp"
+
+namespace kestrix {
+namespace {
+
+using platform::Answer;
+using platform::Buttons;
+
+std::string Lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+const char* ButtonsText(Buttons b) {
+  switch (b) {
+    case Buttons::Ok: return "[OK]";
+    case Buttons::OkCancel: return "[OK/Cancel]";
+    case Buttons::YesNo: return "[Yes/No]";
+    case Buttons::YesNoCancel: return "[Yes/No/Cancel]";
+  }
+  return "";
+}
+
+const char* AnswerText(Answer a) {
+  switch (a) {
+    case Answer::Ok: return "OK";
+    case Answer::Cancel: return "Cancel";
+    case Answer::Yes: return "Yes";
+    case Answer::No: return "No";
+  }
+  return "";
+}
+
+Answer FirstButton(Buttons b) { return b == Buttons::YesNo || b == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok; }
+
+const char* IconText(platform::Icon icon) {
+  switch (icon) {
+    case platform::Icon::Information: return " (i)";
+    case platform::Icon::Warning: return " (!)";
+    case platform::Icon::Error: return " (x)";
+    case platform::Icon::Question: return " (?)";
+    case platform::Icon::None: break;
+  }
+  return "";
+}
+
+// CR LF and LF become a new line indented under the box's text.
+std::string Indented(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
+    out += utf8[i] == '\n' ? std::string("\n    ") : std::string(1, utf8[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::deque<std::string> ReadAnswers(const std::string& text) {
+  std::deque<std::string> answers;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    const auto end = text.find('\n', pos);
+    const std::string line = Trim(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    if (!line.empty() && line[0] != '#') answers.push_back(Lower(line));
+    if (end == std::string::npos) break;
+    pos = end + 1;
+  }
+  return answers;
+}
+
+TerminalUi::TerminalUi(std::string answer, std::deque<std::string> queue, bool shift, bool ctrl)
+    : answer_(Lower(std::move(answer))), queue_(std::move(queue)), shift_(shift), ctrl_(ctrl) {}
+
+Answer TerminalUi::Choose(const std::string& word, Buttons buttons, bool& ok) const {
+  ok = true;
+  const bool yesNo = buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel;
+  const bool cancel = buttons == Buttons::OkCancel || buttons == Buttons::YesNoCancel;
+  if (word == "yes" || word == "y" || word == "ok" || word == "o") return yesNo ? Answer::Yes : Answer::Ok;
+  if (word == "cancel" || word == "c") return cancel ? Answer::Cancel : yesNo ? Answer::No : Answer::Ok;
+  if (word == "no" || word == "n") return yesNo ? Answer::No : cancel ? Answer::Cancel : Answer::Ok;
+  if (word.empty()) return FirstButton(buttons);
+  ok = false;
+  return FirstButton(buttons);
+}
+
+Answer TerminalUi::MessageBox(const std::string& text, const std::string& caption, platform::Icon icon,
+                              Buttons buttons) {
+  ++boxes_;
+  std::cerr << "[box " << platform::Cp932ToUtf8(caption) << "]" << IconText(icon) << " "
+            << Indented(platform::Cp932ToUtf8(text)) << " " << ButtonsText(buttons);
+  Answer answer = FirstButton(buttons);
+  bool ok = true;
+  if (!queue_.empty()) {
+    answer = Choose(queue_.front(), buttons, ok);
+    queue_.pop_front();
+  } else if (!answer_.empty()) {
+    answer = Choose(answer_, buttons, ok);
+  } else if (::isatty(STDIN_FILENO) && buttons != Buttons::Ok) {
+    for (;;) {
+      std::cerr << " ? " << std::flush;
+      std::string line;
+      if (!std::getline(std::cin, line)) break;
+      answer = Choose(Lower(Trim(line)), buttons, ok);
+      if (ok) break;
+      std::cerr << "(answer yes, no, ok or cancel)";
+    }
+  }
+  std::cerr << " -> " << AnswerText(answer) << std::endl;
+  return answer;
+}
+
+void TerminalUi::Beep(platform::Sound) { std::cerr << "[beep]" << std::endl; }
+
+bool TerminalUi::PlaySoundFile(const std::string& path) {
+  std::cerr << "[sound] " << platform::Cp932ToUtf8(path) << std::endl;
+  return platform::FileExists(path);
+}
+
+bool TerminalUi::KeyHeld(platform::Key key) {
+  if (!starting_) return false;
+  return key == platform::Key::Shift ? shift_ : ctrl_;
+}
+
+}  // namespace kestrix

@@ -1,0 +1,39 @@
+// The desktop services as a terminal shows them: message boxes are printed
+// on stderr in UTF-8 as "[box CAPTION] TEXT [Buttons] -> Answer", and
+// answered from the scripted queue (--answers), else by --answer, else
+// interactively when stdin is a terminal, else with the first button.
+#pragma once
+#include <deque>
+#include <string>
+
+#include "platform/ui.hpp"
+
+namespace kestrix {
+
+class TerminalUi final : public platform::Ui {
+ public:
+  TerminalUi(std::string answer, std::deque<std::string> queue, bool shift, bool ctrl);
+
+  platform::Answer MessageBox(const std::string& text, const std::string& caption, platform::Icon icon,
+                              platform::Buttons buttons) override;
+  void Beep(platform::Sound sound) override;
+  bool PlaySoundFile(const std::string& path) override;
+  bool KeyHeld(platform::Key key) override;
+
+  // Keys count as held only while the host starts (KXC_OnStart).
+  void SetStarting(bool starting) { starting_ = starting; }
+  int boxes() const { return boxes_; }
+
+ private:
+  platform::Answer Choose(const std::string& word, platform::Buttons buttons, bool& ok) const;
+  std::string answer_;
+  std::deque<std::string> queue_;
+  bool shift_, ctrl_;
+  bool starting_ = false;
+  int boxes_ = 0;
+};
+
+// Reads an answers file: one answer a line (yes, no, ok, cancel); blank lines and # comments are skipped.
+std::deque<std::string> ReadAnswers(const std::string& text);
+
+}  // namespace kestrix
