@@ -56,7 +56,7 @@ std::uint64_t CpuClockHz() {
   const std::uint64_t startNs = nowNs();
   const std::uint64_t startTicks = __rdtsc();
   std::uint64_t elapsed = 0;
-  while ((elapsed = nowNs() - startNs) < 50000000ull) {
+  while ((elapsed = nowNs() - startNs) < 20000000ull) {
   }
   const std::uint64_t ticks = __rdtsc() - startTicks;
   if (elapsed > 0 && ticks > 0) return ticks * 1000000000ull / elapsed;
