@@ -76,7 +76,8 @@ Commands:
                        choose a menu item by its text (with or without its
                        "(&X)" accelerator and '&' marks); the selected mails
                        (the first one current) must share one folder. The
-                       command reaches the plug-in as a queued message.
+                       command is called at once; messages queued before it
+                       arrive when it pumps messages (see queue).
   tick [N]             KXC_OnEveryMinute N times (default 1).
   setup                KXC_OnPlugInSetup.
   info                 KXC_OnPlugInInfo: name, author, version, description.

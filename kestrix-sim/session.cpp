@@ -392,17 +392,12 @@ int Session::RunItem(const std::vector<std::string>& args) {
     return kOk;
   }
   host_.Event("[run] " + match.path + " (menu " + std::to_string(match.menuType) + ", command " + std::to_string(id) + ")");
-  // As a menu choice arrives: a message in the window's queue.
-  const KXCommandProc proc = it->second.proc;
-  const std::string owner = it->second.plugin;
-  const KXHANDLE window = host_.windows().main;
-  platform::PostEvent([this, proc, owner, window, id] {
-    const std::string saved = host_.activePlugin;
-    host_.activePlugin = owner;
-    proc(window, id);
-    host_.activePlugin = saved;
-  });
-  platform::PumpMessages();
+  // Called directly, as the window procedure runs a menu choice: what is
+  // already queued arrives only when the command pumps messages.
+  const std::string saved = host_.activePlugin;
+  host_.activePlugin = it->second.plugin;
+  it->second.proc(host_.windows().main, id);
+  host_.activePlugin = saved;
   return kOk;
 }
 
