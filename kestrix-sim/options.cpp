@@ -65,7 +65,11 @@ Commands:
                        forwarded), then a summary line.
   list [FOLDER]        the mails of a folder (default inbox): mail ID, sender,
                        subject, X-Sparrel-Result value, tab-separated.
-  show MAIL            the stored message (converted to UTF-8 for printing).
+  show MAIL [--text]   the stored message, converted to UTF-8 for printing
+                       (JIS escapes and the body's declared character set are
+                       honoured; Base64 and quoted-printable stay as stored);
+                       with --text the readable text that KXA_GetText gives:
+                       the first text part, decoded.
   open MAIL            make the mail current (KXC_OnOpenMail).
   folders              every folder: folder ID, display name, mail count.
   menu                 the four menus as the plug-ins left them: pop-ups end

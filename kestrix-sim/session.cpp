@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "kestrix-sim/converters.hpp"
 #include "kestrix-sim/mail_import.hpp"
 #include "kestrix-sim/message.hpp"
 #include "platform/files.hpp"
@@ -276,12 +277,29 @@ int Session::List(const std::vector<std::string>& args) {
 }
 
 int Session::Show(const std::vector<std::string>& args) {
-  if (args.empty()) return Fail(kUsage, "show: give a mail ID");
-  const auto id = host_.ResolveMailRef(Cp932(args[0]));
+  const bool textOnly = std::find(args.begin(), args.end(), "--text") != args.end();
+  std::vector<std::string> refs;
+  for (const auto& a : args)
+    if (a != "--text") refs.push_back(a);
+  if (refs.size() != 1) return Fail(kUsage, "show: give one mail ID (and --text for the readable text)");
+  const auto id = host_.ResolveMailRef(Cp932(refs[0]));
   const auto source = id ? host_.store().Source(*id) : std::nullopt;
-  if (!source) return Fail(kFailed, "show: no mail '" + args[0] + "'");
-  out_ << Utf8(*source);
-  if (!source->empty() && source->back() != '\n') out_ << "\n";
+  if (!source) return Fail(kFailed, "show: no mail '" + refs[0] + "'");
+  std::string shown;
+  if (textOnly) {
+    shown = ReadableText(*source);
+  } else {
+    // The source as stored, readable on a terminal: JIS escape sequences
+    // anywhere are turned into CP932 (all else passes), and an EUC-JP body
+    // is converted by its declared character set.
+    const std::string header = HeaderOf(*source);
+    const std::string charset = HeaderParameter(HeaderField(header, "Content-Type").value_or(""), "charset");
+    const std::string body = BodyOf(*source);
+    shown = Iso2022JpToCp932(source->substr(0, source->size() - body.size())) +
+            (charset.empty() ? Iso2022JpToCp932(body) : CharsetToCp932(body, charset));
+  }
+  out_ << Utf8(shown);
+  if (!shown.empty() && shown.back() != '\n') out_ << "\n";
   return kOk;
 }
 
