@@ -222,10 +222,12 @@ TEST(MailStore, AddMoveCopyAndStatus) {
   EXPECT_EQ(store.MailIds(inbox), std::vector<std::string>{b});
   EXPECT_TRUE(store.Replace(b, "Subject: c\r\n\r\nC"));
   EXPECT_EQ(store.Entry(b)->subject, "c");
-  // A mail file dropped into the folder by hand is indexed.
+  // The next run indexes a mail file dropped into the folder by hand.
   platform::WriteFileAtomic(dir.path() + "Main.mb/!!!!Inbox/00000009.eml", "Subject: hand\r\n\r\n");
-  EXPECT_EQ(store.MailIds(inbox).size(), 2u);
-  EXPECT_EQ(store.Add(inbox, "x").value(), "Main.mb\\!!!!Inbox\\00000010.eml");
+  MailStore next(dir.path());
+  EXPECT_EQ(next.MailIds(inbox).size(), 2u);
+  EXPECT_EQ(next.Add(inbox, "x").value(), "Main.mb\\!!!!Inbox\\00000010.eml");
+  EXPECT_EQ(ParseIndex(platform::ReadFile(dir.path() + "Main.mb/!!!!Inbox/Folder.idx").value()).size(), 3u);
 }
 
 TEST(Menus, AcceleratorsAreIgnoredWhenAsked) {
