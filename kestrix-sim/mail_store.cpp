@@ -121,6 +121,7 @@ std::optional<std::string> MailStore::ResolveFolder(const std::string& ref, cons
   }
   std::string folder = relative ? MailboxOf(mailbox) : "";
   if (relative && folder.empty()) return std::nullopt;
+  if (!relative && !FolderExists(parts[0] + "\\")) return std::nullopt;  // folders only in existing mailboxes
   for (const auto& part : parts) folder += part + "\\";
   if (!FolderExists(folder)) {
     if (!create || !platform::CreateFolders(FolderPath(folder))) return std::nullopt;

@@ -75,7 +75,9 @@ Commands:
   menu                 the four menus as the plug-ins left them: pop-ups end
                        in " >" with their items indented, separators "----",
                        grayed items "(grayed)", plug-in items [#ID], the mail
-                       client's own items [host].
+                       client's own items [host]. A command with a UI callback
+                       (KXA_RegisterUICallback) is asked for its state: bit 1
+                       grays the item, bit 2 shows it "(checked)".
   run ITEM [--select MAIL... | --select all] [--folder FOLDER] [--menu TYPE]
                        choose a menu item by its text (with or without its
                        "(&X)" accelerator and '&' marks); the selected mails

@@ -271,7 +271,8 @@ int Session::List(const std::vector<std::string>& args) {
   for (const auto& e : host_.store().Index(*folder)) {
     const auto source = host_.store().Source(*folder + e.file);
     const std::string result = source ? HeaderField(HeaderOf(*source), "X-Sparrel-Result").value_or("") : "";
-    out_ << Utf8(*folder + e.file) << "\t" << Utf8(e.from) << "\t" << Utf8(e.subject) << "\t" << Utf8(result) << "\n";
+    out_ << Utf8(*folder + e.file) << "\t" << Utf8(e.from) << "\t" << Utf8(e.subject) << "\t" << Utf8(OneLine(result))
+         << "\n";
   }
   return kOk;
 }
@@ -350,8 +351,19 @@ int Session::AddressBook(const std::vector<std::string>& args) {
 
 // ---- menus and commands -----------------------------------------------------
 
+int Session::UiState(int commandId) {
+  // As the mail client asks before it shows a menu.
+  auto it = host_.commands.find(commandId);
+  if (it == host_.commands.end() || !it->second.uiCallback) return 0;
+  const std::string saved = host_.activePlugin;
+  host_.activePlugin = it->second.plugin;
+  const int state = it->second.uiCallback(host_.windows().main, commandId);
+  host_.activePlugin = saved;
+  return state;
+}
+
 int Session::Menu() {
-  out_ << menus_.Print();
+  out_ << menus_.Print([this](int id) { return UiState(id); });
   return kOk;
 }
 
@@ -399,7 +411,7 @@ int Session::RunItem(const std::vector<std::string>& args) {
   const auto matches = menus_.Find(item, onlyType);
   if (matches.empty()) return Fail(kFailed, "run: no menu item '" + item + "' (see the menu command)");
   const auto& match = matches.front();
-  if (match.item.grayed) {
+  if (match.item.grayed || (UiState(match.item.commandId) & kUiDisabled)) {
     host_.Event("[run] '" + match.path + "' is grayed: nothing happens", false);
     return kOk;
   }

@@ -137,6 +137,8 @@ TEST_F(Sim, ListAndShowPrintUtf8) {
   EXPECT_EQ(r.out, "Main.mb\\!Trash\\00000001.eml\tspam@spam.example\tBuy SPAM now\t\n");
   r = Run("show inbox/00000003.eml");
   EXPECT_NE(r.out.find("Subject: =?ISO-2022-JP?B?"), std::string::npos);
+  EXPECT_NE(r.out.find("\r\n\r\n日本語\r\n"), std::string::npos) << r.out;  // the JIS body, readable
+  EXPECT_EQ(Run("show --text inbox/00000003.eml").out, "日本語\r\n");
   r = Run("show 'Main.mb/!!!!Inbox/00000001.eml'");
   EXPECT_EQ(r.out, "X-Echo: 1\r\nFrom: Alice <alice@example.org>\r\nTo: user@example.com\r\nSubject: hello\r\n\r\nHi\r\n");
   r = Run("folders");
@@ -163,7 +165,7 @@ TEST_F(Sim, MenuShowsThePluginItems) {
   EXPECT_NE(r.out.find("  メール(&M) >\n"), std::string::npos);
   EXPECT_NE(r.out.find("    ----\n    Echo: 件名を表示(&E)  [#40001]\n    Echo: grayed (grayed)\n"), std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("  ツール(&T) >\n    振り分けの設定(&F)  [host]\n    オプション(&O)  [host]\n    Echo: pump  [#"),
+  EXPECT_NE(r.out.find("  ツール(&T) >\n    振り分けの設定(&F)  [host]\n    オプション(&O)  [host]\n    Echo: pump (checked)  [#"),
             std::string::npos);
   EXPECT_NE(r.out.find("menu 1 (mail list context menu)\n"), std::string::npos);
   EXPECT_NE(r.out.find("  Echo tools >\n    Echo: move to trash(&T)  [#"), std::string::npos);
@@ -224,6 +226,14 @@ TEST_F(Sim, QueuedEventsArriveWhileACommandPumps) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "tick 1\tlibecho_plugin.so\t1\ntick 1\tlibecho_plugin.so\t0\n");
   EXPECT_NE(r.err.find("[status] echo pumping\n[queue] tick\n[status] echo tick busy\n"), std::string::npos) << r.err;
+}
+
+TEST_F(Sim, UiCallbacksGiveTheItemsState) {
+  const std::string script = Write("ui.txt", "queue menu\nrun 'Echo: pump'\nrun 'Echo: pump'\n");
+  const Result r = Run("script " + Quote(script));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Echo: pump (grayed)  [#"), std::string::npos) << r.out;  // asked while it runs
+  EXPECT_EQ(r.err.find("is grayed"), std::string::npos);
 }
 
 TEST_F(Sim, MessageBoxesAreAnsweredFromOptions) {
