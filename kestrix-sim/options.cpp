@@ -86,7 +86,9 @@ Commands:
                        arrive when it pumps messages (see queue).
   tick [N]             KXC_OnEveryMinute N times (default 1).
   setup                KXC_OnPlugInSetup.
-  info                 KXC_OnPlugInInfo: name, author, version, description.
+  info                 KXC_OnPlugInInfo: name, author, version, description
+                       (fields at offsets 0, 80, 160, 240 of a 4096-byte
+                       buffer; a description past 80 bytes is warned about).
   send FILE            KXC_OnSend with the message, then store it in the outbox.
   compose [mailto:ADDR] open a compose window (KXC_OnOpenCompose); prints the
                        draft file DIR/Drafts/NNNN.eml that follows the window.

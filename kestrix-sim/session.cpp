@@ -17,6 +17,8 @@ namespace {
 
 // A plug-in that keeps asking to be called again for one message is cut off here.
 constexpr int kMaxFilterCalls = 16;
+// KXC_OnPlugInInfo's buffer: kxa.h's four 80-byte fields and room to spare.
+constexpr std::size_t kInfoBuffer = 4096;
 
 std::string Utf8(const std::string& cp932) { return platform::Cp932ToUtf8(cp932); }
 std::string Cp932(const std::string& utf8) { return platform::Utf8ToCp932(utf8); }
@@ -473,13 +475,22 @@ int Session::Send(const std::vector<std::string>& args) {
 int Session::Info() {
   plugins_.ForEach([&](Plugin& p) {
     if (!p.KXC_OnPlugInInfo) return;
-    char info[KX_INFO_SIZE] = {};
-    plugins_.Trace(p, "KXC_OnPlugInInfo", p.KXC_OnPlugInInfo(info));
-    std::string description = Field80(info + 3 * KX_INFO_FIELD);
+    // kxa.h says four 80-byte fields (KX_INFO_SIZE), but the spec's own
+    // description text is longer than 80 bytes: the buffer is generous and
+    // the description is read up to its end.
+    std::vector<char> info(kInfoBuffer, '\0');
+    plugins_.Trace(p, "KXC_OnPlugInInfo", p.KXC_OnPlugInInfo(info.data()));
+    const char* last = info.data() + 3 * KX_INFO_FIELD;
+    const std::size_t length = ::strnlen(last, kInfoBuffer - 3 * KX_INFO_FIELD - 1);
+    if (length >= KX_INFO_FIELD)
+      host_.Event("[info] " + p.name + ": the description takes " + std::to_string(length) +
+                      " bytes, more than its 80-byte field of kxa.h",
+                  false);
+    const std::string description = Utf8(std::string(last, length));
     std::string indented;
     for (const auto& line : Lines(description)) indented += "\n    " + line;
-    out_ << p.name << "\n  name: " << Field80(info) << "\n  author: " << Field80(info + KX_INFO_FIELD)
-         << "\n  version: " << Field80(info + 2 * KX_INFO_FIELD) << "\n  description:" << indented << "\n";
+    out_ << p.name << "\n  name: " << Field80(info.data()) << "\n  author: " << Field80(info.data() + KX_INFO_FIELD)
+         << "\n  version: " << Field80(info.data() + 2 * KX_INFO_FIELD) << "\n  description:" << indented << "\n";
   });
   return kOk;
 }
