@@ -62,7 +62,8 @@ Commands:
                        after the last KXC_OnFinishRetrieve(count). One line a
                        message: mail ID, folder, the header lines the plug-ins
                        added (tab-separated; "forwarded to ADDR" when
-                       forwarded), then a summary line.
+                       forwarded), then a summary line. Queued messages are
+                       delivered between two messages.
   list [FOLDER]        the mails of a folder (default inbox): mail ID, sender,
                        subject, X-Sparrel-Result value, tab-separated.
   show MAIL [--text]   the stored message, converted to UTF-8 for printing
@@ -117,6 +118,9 @@ Data folder: NAME.mb/ per mailbox with Mailbox.ini and folders !!!!Inbox (受信
 first line, then per mail 0x01-separated fields: file, status bits, date,
 subject, from, to, size, message ID, stored time). PlugIns/, Temp/, Drafts/,
 AddrBook/, registry/.
+
+Output: results go to stdout; what the mail client shows (message boxes,
+"[status]" line texts, "[command]"s, moves) goes to stderr.
 
 Exit status: 0 done, 1 wrong usage, 2 a command failed.
 )HELP";
