@@ -265,10 +265,19 @@ std::string Base64Decode(const std::string& text) {
   out.reserve(text.size() * 3 / 4);
   unsigned bits = 0;
   int count = 0;
+  // A group cut short (by padding or the end of the text) keeps its whole bytes.
+  auto flushPartial = [&] {
+    if (count == 2) out += static_cast<char>((bits >> 4) & 0xFF);
+    if (count == 3) {
+      out += static_cast<char>((bits >> 10) & 0xFF);
+      out += static_cast<char>((bits >> 2) & 0xFF);
+    }
+    bits = 0;
+    count = 0;
+  };
   for (char ch : text) {
     if (ch == '=') {  // padding ends the group; a following group starts afresh
-      bits = 0;
-      count = 0;
+      flushPartial();
       continue;
     }
     const int v = table[U(ch)];
@@ -282,12 +291,7 @@ std::string Base64Decode(const std::string& text) {
       count = 0;
     }
   }
-  // A truncated last group keeps its whole bytes.
-  if (count == 2) out += static_cast<char>((bits >> 4) & 0xFF);
-  if (count == 3) {
-    out += static_cast<char>((bits >> 10) & 0xFF);
-    out += static_cast<char>((bits >> 2) & 0xFF);
-  }
+  flushPartial();
   return out;
 }
 

@@ -63,14 +63,16 @@ std::vector<IndexEntry> ParseIndex(const std::string& text) {
   return entries;
 }
 
+std::string FormatIndexLine(const IndexEntry& e) {
+  const char sep = kIndexSeparator;
+  return CleanField(e.file) + sep + std::to_string(e.status) + sep + CleanField(e.date) + sep + CleanField(e.subject) +
+         sep + CleanField(e.from) + sep + CleanField(e.to) + sep + std::to_string(e.size) + sep +
+         CleanField(e.messageId) + sep + CleanField(e.stored) + "\r\n";
+}
+
 std::string FormatIndex(const std::vector<IndexEntry>& entries) {
   std::string out = std::string(kIndexFirstLine) + "\r\n";
-  const char sep = kIndexSeparator;
-  for (const auto& e : entries) {
-    out += CleanField(e.file) + sep + std::to_string(e.status) + sep + CleanField(e.date) + sep +
-           CleanField(e.subject) + sep + CleanField(e.from) + sep + CleanField(e.to) + sep + std::to_string(e.size) +
-           sep + CleanField(e.messageId) + sep + CleanField(e.stored) + "\r\n";
-  }
+  for (const auto& e : entries) out += FormatIndexLine(e);
   return out;
 }
 

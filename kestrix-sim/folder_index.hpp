@@ -26,6 +26,7 @@ inline constexpr const char* kIndexFirstLine = "Kestrix-sim Folder.idx 1";
 
 std::vector<IndexEntry> ParseIndex(const std::string& text);
 std::string FormatIndex(const std::vector<IndexEntry>& entries);
+std::string FormatIndexLine(const IndexEntry& entry);  // with its CR LF
 // The entry of a message stored under `file` now.
 IndexEntry MakeIndexEntry(const std::string& file, const std::string& message);
 std::string NowText();

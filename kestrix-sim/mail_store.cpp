@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <set>
 
 #include "kestrix-sim/message.hpp"
 #include "platform/files.hpp"
@@ -120,6 +121,7 @@ std::optional<std::string> MailStore::ResolveFolder(const std::string& ref, cons
   }
   std::string folder = relative ? MailboxOf(mailbox) : "";
   if (relative && folder.empty()) return std::nullopt;
+  if (!relative && !FolderExists(parts[0] + "\\")) return std::nullopt;  // folders only in existing mailboxes
   for (const auto& part : parts) folder += part + "\\";
   if (!FolderExists(folder)) {
     if (!create || !platform::CreateFolders(FolderPath(folder))) return std::nullopt;
@@ -163,99 +165,114 @@ std::string MailStore::DisplayName(const std::string& folderId) const {
   return parts.back();
 }
 
-std::vector<IndexEntry> MailStore::ReadIndex(const std::string& folderId) const {
+MailStore::FolderState& MailStore::Load(const std::string& folderId) const {
+  auto it = folders_.find(folderId);
+  if (it != folders_.end()) return it->second;
+  FolderState& state = folders_[folderId];
   const std::string folder = FolderPath(folderId);
-  auto entries = ParseIndex(platform::ReadFile(folder + kIndexName).value_or(""));
+  const auto text = platform::ReadFile(folder + kIndexName);
+  state.entries = ParseIndex(text.value_or(""));
   // Keep the index honest about the folder: entries without their file go,
   // mail files dropped into the folder by hand are added.
-  std::erase_if(entries, [&](const IndexEntry& e) { return !platform::FileExists(folder + e.file); });
-  for (const auto& name : platform::ListFiles(folder)) {
+  const auto files = platform::ListFiles(folder);
+  const std::set<std::string> present(files.begin(), files.end());
+  const std::size_t before = state.entries.size();
+  std::erase_if(state.entries, [&](const IndexEntry& e) { return !present.count(e.file); });
+  bool changed = before != state.entries.size();
+  std::set<std::string> indexed;
+  for (const auto& e : state.entries) indexed.insert(e.file);
+  for (const auto& name : files) {
     if (!IsMailFile(name)) continue;
-    if (std::none_of(entries.begin(), entries.end(), [&](const IndexEntry& e) { return e.file == name; }))
-      entries.push_back(MakeIndexEntry(name, platform::ReadFile(folder + name).value_or("")));
+    try {
+      state.highest = std::max(state.highest, std::stoul(name));
+    } catch (...) {
+    }
+    if (indexed.count(name)) continue;
+    state.entries.push_back(MakeIndexEntry(name, platform::ReadFile(folder + name).value_or("")));
+    changed = true;
   }
-  return entries;
+  if (changed && text) platform::WriteFileAtomic(folder + kIndexName, FormatIndex(state.entries));
+  return state;
 }
 
-bool MailStore::WriteIndex(const std::string& folderId, const std::vector<IndexEntry>& entries) {
-  return platform::WriteFileAtomic(FolderPath(folderId) + kIndexName, FormatIndex(entries));
+bool MailStore::WriteIndex(const std::string& folderId) {
+  return platform::WriteFileAtomic(FolderPath(folderId) + kIndexName, FormatIndex(Load(folderId).entries));
+}
+
+IndexEntry* MailStore::Find(const std::string& mailId) const {
+  const std::string folder = FolderOfMail(mailId);
+  const std::string file = FileOfMail(mailId);
+  if (folder.empty() || file.empty() || !FolderExists(folder)) return nullptr;
+  for (auto& e : Load(folder).entries)
+    if (e.file == file) return &e;
+  return nullptr;
 }
 
 std::vector<IndexEntry> MailStore::Index(const std::string& folderId) const {
-  return FolderExists(folderId) ? ReadIndex(folderId) : std::vector<IndexEntry>{};
+  return FolderExists(folderId) ? Load(folderId).entries : std::vector<IndexEntry>{};
 }
 
 std::vector<std::string> MailStore::MailIds(const std::string& folderId) const {
   std::vector<std::string> ids;
-  for (const auto& e : Index(folderId)) ids.push_back(folderId + e.file);
+  if (!FolderExists(folderId)) return ids;
+  for (const auto& e : Load(folderId).entries) ids.push_back(folderId + e.file);
   return ids;
-}
-
-std::string MailStore::NextFileName(const std::string& folderId) const {
-  unsigned long highest = 0;
-  for (const auto& name : platform::ListFiles(FolderPath(folderId))) {
-    if (!IsMailFile(name)) continue;
-    try {
-      highest = std::max(highest, std::stoul(name));
-    } catch (...) {
-    }
-  }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%08lu.eml", highest + 1);
-  return buf;
 }
 
 std::optional<std::string> MailStore::Add(const std::string& folderId, const std::string& message, int status) {
   if (!FolderExists(folderId)) return std::nullopt;
-  auto entries = ReadIndex(folderId);
-  const std::string file = NextFileName(folderId);
-  if (!platform::WriteFileAtomic(FolderPath(folderId) + file, message)) return std::nullopt;
+  FolderState& state = Load(folderId);
+  char file[32];
+  std::snprintf(file, sizeof file, "%08lu.eml", state.highest + 1);
+  const std::string folder = FolderPath(folderId);
+  if (!platform::WriteFileAtomic(folder + file, message)) return std::nullopt;
+  ++state.highest;
   IndexEntry entry = MakeIndexEntry(file, message);
   entry.status = status;
-  entries.push_back(entry);
-  WriteIndex(folderId, entries);
+  state.entries.push_back(entry);
+  if (!platform::FileExists(folder + kIndexName))
+    WriteIndex(folderId);
+  else
+    platform::AppendFile(folder + kIndexName, FormatIndexLine(entry));
   return folderId + file;
 }
 
 std::optional<IndexEntry> MailStore::Entry(const std::string& mailId) const {
-  const std::string folder = FolderOfMail(mailId);
-  const std::string file = FileOfMail(mailId);
-  if (folder.empty() || file.empty() || !FolderExists(folder)) return std::nullopt;
-  for (auto& e : ReadIndex(folder))
-    if (e.file == file) return e;
-  return std::nullopt;
+  const auto id = NormalizeId(mailId);
+  const IndexEntry* e = id ? Find(*id) : nullptr;
+  if (!e) return std::nullopt;
+  return *e;
 }
 
 std::optional<std::string> MailStore::Source(const std::string& mailId) const {
-  if (!Entry(mailId)) return std::nullopt;
-  return platform::ReadFile(FolderPath(FolderOfMail(mailId)) + FileOfMail(mailId));
+  const auto id = NormalizeId(mailId);
+  if (!id || !Find(*id)) return std::nullopt;
+  return platform::ReadFile(FolderPath(FolderOfMail(*id)) + FileOfMail(*id));
 }
 
 bool MailStore::Replace(const std::string& mailId, const std::string& message) {
-  const std::string folder = FolderOfMail(mailId);
-  const std::string file = FileOfMail(mailId);
-  auto entries = ReadIndex(folder);
-  auto it = std::find_if(entries.begin(), entries.end(), [&](const IndexEntry& e) { return e.file == file; });
-  if (it == entries.end() || !platform::WriteFileAtomic(FolderPath(folder) + file, message)) return false;
-  IndexEntry fresh = MakeIndexEntry(file, message);
-  fresh.status = it->status;
-  fresh.stored = it->stored;
-  *it = fresh;
-  return WriteIndex(folder, entries);
+  const auto id = NormalizeId(mailId);
+  IndexEntry* e = id ? Find(*id) : nullptr;
+  if (!e || !platform::WriteFileAtomic(FolderPath(FolderOfMail(*id)) + e->file, message)) return false;
+  IndexEntry fresh = MakeIndexEntry(e->file, message);
+  fresh.status = e->status;
+  fresh.stored = e->stored;
+  *e = fresh;
+  return WriteIndex(FolderOfMail(*id));
 }
 
 std::optional<std::string> MailStore::Move(const std::string& mailId, const std::string& folderId, bool copy) {
-  const auto entry = Entry(mailId);
-  const auto source = Source(mailId);
+  const auto id = NormalizeId(mailId);
+  const auto entry = id ? Entry(*id) : std::nullopt;
+  const auto source = id ? Source(*id) : std::nullopt;
   if (!entry || !source || !FolderExists(folderId)) return std::nullopt;
-  const std::string from = FolderOfMail(mailId);
-  if (!copy && from == folderId) return NormalizeId(mailId);
+  const std::string from = FolderOfMail(*id);
+  if (!copy && from == folderId) return id;
   auto newId = Add(folderId, *source, entry->status);
   if (!newId || copy) return newId;
-  auto entries = ReadIndex(from);
-  std::erase_if(entries, [&](const IndexEntry& e) { return e.file == entry->file; });
+  std::erase_if(Load(from).entries, [&](const IndexEntry& e) { return e.file == entry->file; });
   platform::DeleteFile(FolderPath(from) + entry->file);
-  WriteIndex(from, entries);
+  WriteIndex(from);
   return newId;
 }
 
@@ -266,16 +283,11 @@ std::optional<int> MailStore::Status(const std::string& mailId) const {
 }
 
 bool MailStore::SetStatus(const std::string& mailId, int set, int reset) {
-  const std::string folder = FolderOfMail(mailId);
-  const std::string file = FileOfMail(mailId);
-  if (!FolderExists(folder)) return false;
-  auto entries = ReadIndex(folder);
-  for (auto& e : entries) {
-    if (e.file != file) continue;
-    e.status = (e.status & ~reset) | set;
-    return WriteIndex(folder, entries);
-  }
-  return false;
+  const auto id = NormalizeId(mailId);
+  IndexEntry* e = id ? Find(*id) : nullptr;
+  if (!e) return false;
+  e->status = (e->status & ~reset) | set;
+  return WriteIndex(FolderOfMail(*id));
 }
 
 }  // namespace kestrix

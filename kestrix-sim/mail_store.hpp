@@ -11,6 +11,7 @@
 // Folder names on disk are the ID's bytes, as on Windows, so a plug-in that
 // builds a path from the data folder and an ID finds the file.
 #pragma once
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,10 +68,18 @@ class MailStore final {
   static std::optional<std::string> NormalizeId(const std::string& id);
 
  private:
-  std::vector<IndexEntry> ReadIndex(const std::string& folderId) const;
-  bool WriteIndex(const std::string& folderId, const std::vector<IndexEntry>& entries);
-  std::string NextFileName(const std::string& folderId) const;
+  // A folder's index as read once in this run; every change is written
+  // through (a new mail is appended, other changes rewrite the file), so
+  // Folder.idx on disk is current whenever a plug-in reads it.
+  struct FolderState {
+    std::vector<IndexEntry> entries;
+    unsigned long highest = 0;  // the highest mail file number in the folder
+  };
+  FolderState& Load(const std::string& folderId) const;
+  bool WriteIndex(const std::string& folderId);
+  IndexEntry* Find(const std::string& mailId) const;
   std::string dataFolder_;
+  mutable std::map<std::string, FolderState> folders_;
 };
 
 }  // namespace kestrix

@@ -95,7 +95,7 @@ const char* HostMenus::TypeName(int type) {
   }
 }
 
-std::string HostMenus::Print() const {
+std::string HostMenus::Print(const std::function<int(int)>& uiState) const {
   std::string out;
   for (int type = 0; type < kMenuTypes; ++type) {
     out += "menu " + std::to_string(type) + " (" + TypeName(type) + ")\n";
@@ -106,7 +106,9 @@ std::string HostMenus::Print() const {
         case MenuItem::Kind::Popup: line += platform::Cp932ToUtf8(item.text) + " >"; break;
         case MenuItem::Kind::Command:
           line += platform::Cp932ToUtf8(item.text);
-          if (item.grayed) line += " (grayed)";
+          const int state = item.commandId > 0 && uiState ? uiState(item.commandId) : 0;
+          if (item.grayed || (state & kUiDisabled)) line += " (grayed)";
+          if (state & kUiChecked) line += " (checked)";
           line += item.commandId >= kFirstPluginCommand ? "  [#" + std::to_string(item.commandId) + "]"
                   : item.commandId > 0                  ? "  [host]"
                                                         : "";

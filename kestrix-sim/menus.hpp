@@ -4,6 +4,7 @@
 // Host items carry IDs below 1000; plug-in items carry the IDs that
 // KXA_RegisterCommand handed out.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace kestrix {
 
 inline constexpr int kMenuTypes = 4;
 inline constexpr int kFirstPluginCommand = 1000;
+inline constexpr int kUiDisabled = 1, kUiChecked = 2;
 
 struct MenuMatch {
   int menuType = 0;
@@ -30,8 +32,9 @@ class HostMenus final {
   platform::MenuHandle Handle(int type) const { return menus_[type]; }
   static const char* TypeName(int type);
 
-  // Every menu as indented UTF-8 lines.
-  std::string Print() const;
+  // Every menu as indented UTF-8 lines. `uiState` gives the state flags of a
+  // command (the plug-in's UI callback): bit 1 disabled, bit 2 checked.
+  std::string Print(const std::function<int(int commandId)>& uiState) const;
   // Command items whose text equals `utf8Text` (after conversion to CP932),
   // exactly or when both are taken without accelerators; in menu order.
   std::vector<MenuMatch> Find(const std::string& utf8Text, int onlyType = -1) const;

@@ -62,24 +62,34 @@ Commands:
                        after the last KXC_OnFinishRetrieve(count). One line a
                        message: mail ID, folder, the header lines the plug-ins
                        added (tab-separated; "forwarded to ADDR" when
-                       forwarded), then a summary line.
+                       forwarded), then a summary line. Queued messages are
+                       delivered between two messages.
   list [FOLDER]        the mails of a folder (default inbox): mail ID, sender,
                        subject, X-Sparrel-Result value, tab-separated.
-  show MAIL            the stored message (converted to UTF-8 for printing).
+  show MAIL [--text]   the stored message, converted to UTF-8 for printing
+                       (JIS escapes and the body's declared character set are
+                       honoured; Base64 and quoted-printable stay as stored);
+                       with --text the readable text that KXA_GetText gives:
+                       the first text part, decoded.
   open MAIL            make the mail current (KXC_OnOpenMail).
   folders              every folder: folder ID, display name, mail count.
   menu                 the four menus as the plug-ins left them: pop-ups end
                        in " >" with their items indented, separators "----",
                        grayed items "(grayed)", plug-in items [#ID], the mail
-                       client's own items [host].
+                       client's own items [host]. A command with a UI callback
+                       (KXA_RegisterUICallback) is asked for its state: bit 1
+                       grays the item, bit 2 shows it "(checked)".
   run ITEM [--select MAIL... | --select all] [--folder FOLDER] [--menu TYPE]
                        choose a menu item by its text (with or without its
                        "(&X)" accelerator and '&' marks); the selected mails
                        (the first one current) must share one folder. The
-                       command reaches the plug-in as a queued message.
+                       command is called at once; messages queued before it
+                       arrive when it pumps messages (see queue).
   tick [N]             KXC_OnEveryMinute N times (default 1).
   setup                KXC_OnPlugInSetup.
-  info                 KXC_OnPlugInInfo: name, author, version, description.
+  info                 KXC_OnPlugInInfo: name, author, version, description
+                       (fields at offsets 0, 80, 160, 240 of a 4096-byte
+                       buffer; a description past 80 bytes is warned about).
   send FILE            KXC_OnSend with the message, then store it in the outbox.
   compose [mailto:ADDR] open a compose window (KXC_OnOpenCompose); prints the
                        draft file DIR/Drafts/NNNN.eml that follows the window.
@@ -108,6 +118,9 @@ Data folder: NAME.mb/ per mailbox with Mailbox.ini and folders !!!!Inbox (受信
 first line, then per mail 0x01-separated fields: file, status bits, date,
 subject, from, to, size, message ID, stored time). PlugIns/, Temp/, Drafts/,
 AddrBook/, registry/.
+
+Output: results go to stdout; what the mail client shows (message boxes,
+"[status]" line texts, "[command]"s, moves) goes to stderr.
 
 Exit status: 0 done, 1 wrong usage, 2 a command failed.
 )HELP";

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "kestrix-sim/converters.hpp"
 #include "kestrix-sim/mail_import.hpp"
 #include "kestrix-sim/message.hpp"
 #include "platform/files.hpp"
@@ -16,6 +17,8 @@ namespace {
 
 // A plug-in that keeps asking to be called again for one message is cut off here.
 constexpr int kMaxFilterCalls = 16;
+// KXC_OnPlugInInfo's buffer: kxa.h's four 80-byte fields and room to spare.
+constexpr std::size_t kInfoBuffer = 4096;
 
 std::string Utf8(const std::string& cp932) { return platform::Cp932ToUtf8(cp932); }
 std::string Cp932(const std::string& utf8) { return platform::Utf8ToCp932(utf8); }
@@ -270,18 +273,36 @@ int Session::List(const std::vector<std::string>& args) {
   for (const auto& e : host_.store().Index(*folder)) {
     const auto source = host_.store().Source(*folder + e.file);
     const std::string result = source ? HeaderField(HeaderOf(*source), "X-Sparrel-Result").value_or("") : "";
-    out_ << Utf8(*folder + e.file) << "\t" << Utf8(e.from) << "\t" << Utf8(e.subject) << "\t" << Utf8(result) << "\n";
+    out_ << Utf8(*folder + e.file) << "\t" << Utf8(e.from) << "\t" << Utf8(e.subject) << "\t" << Utf8(OneLine(result))
+         << "\n";
   }
   return kOk;
 }
 
 int Session::Show(const std::vector<std::string>& args) {
-  if (args.empty()) return Fail(kUsage, "show: give a mail ID");
-  const auto id = host_.ResolveMailRef(Cp932(args[0]));
+  const bool textOnly = std::find(args.begin(), args.end(), "--text") != args.end();
+  std::vector<std::string> refs;
+  for (const auto& a : args)
+    if (a != "--text") refs.push_back(a);
+  if (refs.size() != 1) return Fail(kUsage, "show: give one mail ID (and --text for the readable text)");
+  const auto id = host_.ResolveMailRef(Cp932(refs[0]));
   const auto source = id ? host_.store().Source(*id) : std::nullopt;
-  if (!source) return Fail(kFailed, "show: no mail '" + args[0] + "'");
-  out_ << Utf8(*source);
-  if (!source->empty() && source->back() != '\n') out_ << "\n";
+  if (!source) return Fail(kFailed, "show: no mail '" + refs[0] + "'");
+  std::string shown;
+  if (textOnly) {
+    shown = ReadableText(*source);
+  } else {
+    // The source as stored, readable on a terminal: JIS escape sequences
+    // anywhere are turned into CP932 (all else passes), and an EUC-JP body
+    // is converted by its declared character set.
+    const std::string header = HeaderOf(*source);
+    const std::string charset = HeaderParameter(HeaderField(header, "Content-Type").value_or(""), "charset");
+    const std::string body = BodyOf(*source);
+    shown = Iso2022JpToCp932(source->substr(0, source->size() - body.size())) +
+            (charset.empty() ? Iso2022JpToCp932(body) : CharsetToCp932(body, charset));
+  }
+  out_ << Utf8(shown);
+  if (!shown.empty() && shown.back() != '\n') out_ << "\n";
   return kOk;
 }
 
@@ -332,8 +353,19 @@ int Session::AddressBook(const std::vector<std::string>& args) {
 
 // ---- menus and commands -----------------------------------------------------
 
+int Session::UiState(int commandId) {
+  // As the mail client asks before it shows a menu.
+  auto it = host_.commands.find(commandId);
+  if (it == host_.commands.end() || !it->second.uiCallback) return 0;
+  const std::string saved = host_.activePlugin;
+  host_.activePlugin = it->second.plugin;
+  const int state = it->second.uiCallback(host_.windows().main, commandId);
+  host_.activePlugin = saved;
+  return state;
+}
+
 int Session::Menu() {
-  out_ << menus_.Print();
+  out_ << menus_.Print([this](int id) { return UiState(id); });
   return kOk;
 }
 
@@ -381,7 +413,7 @@ int Session::RunItem(const std::vector<std::string>& args) {
   const auto matches = menus_.Find(item, onlyType);
   if (matches.empty()) return Fail(kFailed, "run: no menu item '" + item + "' (see the menu command)");
   const auto& match = matches.front();
-  if (match.item.grayed) {
+  if (match.item.grayed || (UiState(match.item.commandId) & kUiDisabled)) {
     host_.Event("[run] '" + match.path + "' is grayed: nothing happens", false);
     return kOk;
   }
@@ -392,17 +424,12 @@ int Session::RunItem(const std::vector<std::string>& args) {
     return kOk;
   }
   host_.Event("[run] " + match.path + " (menu " + std::to_string(match.menuType) + ", command " + std::to_string(id) + ")");
-  // As a menu choice arrives: a message in the window's queue.
-  const KXCommandProc proc = it->second.proc;
-  const std::string owner = it->second.plugin;
-  const KXHANDLE window = host_.windows().main;
-  platform::PostEvent([this, proc, owner, window, id] {
-    const std::string saved = host_.activePlugin;
-    host_.activePlugin = owner;
-    proc(window, id);
-    host_.activePlugin = saved;
-  });
-  platform::PumpMessages();
+  // Called directly, as the window procedure runs a menu choice: what is
+  // already queued arrives only when the command pumps messages.
+  const std::string saved = host_.activePlugin;
+  host_.activePlugin = it->second.plugin;
+  it->second.proc(host_.windows().main, id);
+  host_.activePlugin = saved;
   return kOk;
 }
 
@@ -448,13 +475,22 @@ int Session::Send(const std::vector<std::string>& args) {
 int Session::Info() {
   plugins_.ForEach([&](Plugin& p) {
     if (!p.KXC_OnPlugInInfo) return;
-    char info[KX_INFO_SIZE] = {};
-    plugins_.Trace(p, "KXC_OnPlugInInfo", p.KXC_OnPlugInInfo(info));
-    std::string description = Field80(info + 3 * KX_INFO_FIELD);
+    // kxa.h says four 80-byte fields (KX_INFO_SIZE), but the spec's own
+    // description text is longer than 80 bytes: the buffer is generous and
+    // the description is read up to its end.
+    std::vector<char> info(kInfoBuffer, '\0');
+    plugins_.Trace(p, "KXC_OnPlugInInfo", p.KXC_OnPlugInInfo(info.data()));
+    const char* last = info.data() + 3 * KX_INFO_FIELD;
+    const std::size_t length = ::strnlen(last, kInfoBuffer - 3 * KX_INFO_FIELD - 1);
+    if (length >= KX_INFO_FIELD)
+      host_.Event("[info] " + p.name + ": the description takes " + std::to_string(length) +
+                      " bytes, more than its 80-byte field of kxa.h",
+                  false);
+    const std::string description = Utf8(std::string(last, length));
     std::string indented;
     for (const auto& line : Lines(description)) indented += "\n    " + line;
-    out_ << p.name << "\n  name: " << Field80(info) << "\n  author: " << Field80(info + KX_INFO_FIELD)
-         << "\n  version: " << Field80(info + 2 * KX_INFO_FIELD) << "\n  description:" << indented << "\n";
+    out_ << p.name << "\n  name: " << Field80(info.data()) << "\n  author: " << Field80(info.data() + KX_INFO_FIELD)
+         << "\n  version: " << Field80(info.data() + 2 * KX_INFO_FIELD) << "\n  description:" << indented << "\n";
   });
   return kOk;
 }

@@ -39,6 +39,7 @@ class Session final {
   int Show(const std::vector<std::string>& args);
   int Folders();
   int Menu();
+  int UiState(int commandId);
   int RunItem(const std::vector<std::string>& args);
   int Tick(const std::vector<std::string>& args);
   int Setup();
