@@ -47,14 +47,15 @@ HeaderLines SplitHeader(std::string_view text) {
   HeaderLines h;
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t e = text.find_first_of("\r\n", start);
-    const std::string_view line = text.substr(start, e == std::string_view::npos ? e : e - start);
+    std::size_t e = start;
+    while (e < text.size() && text[e] != '\r' && text[e] != '\n') ++e;
+    const std::string_view line = text.substr(start, e - start);
     if (line.size() < 2) {
       h.endFound = true;
       break;
     }
     h.lines.push_back(line);
-    if (e == std::string_view::npos) break;
+    if (e == text.size()) break;
     start = e + ((text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n') ? 2 : 1);
   }
   return h;
@@ -145,7 +146,8 @@ FilterHeaderScan ScanHeader(std::string_view messageText, const ScanOptions& o) 
       return scan;
     }
     for (std::size_t k = 0; k < MailHeaderKeywords.size(); ++k) {
-      if (StartsWith(line, MailHeaderKeywords[k])) TakeKeywordLine(scan, header.lines, i, k, o);
+      if (line[0] == MailHeaderKeywords[k][0] && StartsWith(line, MailHeaderKeywords[k]))
+        TakeKeywordLine(scan, header.lines, i, k, o);
     }
   }
   scan.headerLineCount = static_cast<int>(header.lines.size());
