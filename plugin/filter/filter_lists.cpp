@@ -102,6 +102,6 @@ MasterBlockListAccess& Access() {
 }  // namespace
 
 void SetMasterBlockListAccess(MasterBlockListAccess access) { Access() = std::move(access); }
-const MasterBlockListAccess& MasterBlockList() { return Access(); }
+const MasterBlockListAccess& BlockListAccess() { return Access(); }
 
 }  // namespace sparrel

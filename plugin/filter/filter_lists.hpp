@@ -66,6 +66,6 @@ struct MasterBlockListAccess {
   std::function<bool(std::uint32_t)> contains;  // while taken
 };
 void SetMasterBlockListAccess(MasterBlockListAccess access);
-const MasterBlockListAccess& MasterBlockList();
+const MasterBlockListAccess& BlockListAccess();
 
 }  // namespace sparrel

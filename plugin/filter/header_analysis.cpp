@@ -29,13 +29,6 @@ bool Tracing() { return LoggingOn() && State().settings.verboseTrace; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool BeginsIndented(std::string_view line) { return !line.empty() && (line[0] == '\t' || line[0] == ' '); }
 
-std::string_view TrimView(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
-  return s.substr(b, e - b);
-}
-
 // The header lines of a message: every line up to the first one shorter than
 // two characters (the blank separator line), as views into the text.
 struct HeaderLines {

@@ -15,6 +15,9 @@ inline bool ContainsCharMb(std::string_view text, char ch) {
   return FindCharMb(text, ch) != std::string_view::npos;
 }
 
+// `text` without blanks and control characters at both ends (as Trim, without a copy).
+std::string_view TrimView(std::string_view text);
+
 // Full-width kana, letters, digits and the common symbols become their
 // half-width forms, so an address typed in a Japanese input mode compares
 // with the ASCII address in a mail.

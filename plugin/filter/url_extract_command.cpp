@@ -16,7 +16,7 @@
 namespace sparrel {
 
 int ExtractUrlsCommand(const MailDecoder& decode) {
-  if (MasterBlockList().heldByPlugin && MasterBlockList().heldByPlugin()) {
+  if (BlockListAccess().heldByPlugin && BlockListAccess().heldByPlugin()) {
     Log(" [URL Extract]Data Already Locked...");
     return 1;
   }

@@ -32,15 +32,16 @@ std::string OwnAddressMessage(std::string_view address) {
   return std::string(msg::kWlOwnAddressBefore) + std::string(address) + std::string(msg::kWlOwnAddressAfter);
 }
 
-// Appends (or fills the empty row), shows the table and saves; false on a write error.
-bool AddRow(WhiteList& list, std::string address, std::string note, bool fillEmptyRow) {
+// Appends (or fills the empty row), shows the table and saves. A failed save
+// keeps the row in memory; the next successful save writes it.
+void AddRow(WhiteList& list, std::string address, std::string note, bool fillEmptyRow) {
   if (fillEmptyRow) {
     list.FillOrAppend(std::move(address), std::move(note));
   } else {
     list.Append(std::move(address), std::move(note));
   }
   list.visible = true;
-  return SaveWhiteList(list);
+  SaveWhiteList(list);
 }
 
 // Lower-cased column-1 texts of every row, header row included, for the
@@ -223,11 +224,11 @@ namespace {
 class MasterListLock {
  public:
   MasterListLock() {
-    const auto& access = MasterBlockList();
+    const auto& access = BlockListAccess();
     taken_ = !access.tryTake || access.tryTake();
   }
   ~MasterListLock() {
-    if (taken_ && MasterBlockList().tryTake && MasterBlockList().release) MasterBlockList().release();
+    if (taken_ && BlockListAccess().tryTake && BlockListAccess().release) BlockListAccess().release();
   }
   MasterListLock(const MasterListLock&) = delete;
   MasterListLock& operator=(const MasterListLock&) = delete;
@@ -238,7 +239,7 @@ class MasterListLock {
 };
 
 bool InMasterBlockList(const std::string& ip) {
-  const auto& contains = MasterBlockList().contains;
+  const auto& contains = BlockListAccess().contains;
   return contains && contains(IpToNumber(ip));
 }
 
@@ -298,9 +299,7 @@ namespace {
 std::string_view RestAfter(std::string_view text, std::string_view address) {
   const auto at = text.find(address);
   if (at == std::string_view::npos) return {};
-  std::string_view rest = text.substr(at + address.size());
-  while (!rest.empty() && static_cast<unsigned char>(rest.front()) <= 0x20) rest.remove_prefix(1);
-  while (!rest.empty() && static_cast<unsigned char>(rest.back()) <= 0x20) rest.remove_suffix(1);
+  std::string_view rest = TrimView(text.substr(at + address.size()));
   const auto comma = FindCharMb(rest, ',');
   if (comma != std::string_view::npos && !ContainsCharMb(rest.substr(0, comma), '@')) rest.remove_prefix(comma + 1);
   return rest;
