@@ -1,0 +1,20 @@
+#include "plugin/filter/dialogs.hpp"
+
+#include "platform/services.hpp"
+
+namespace sparrel {
+
+namespace {
+constexpr const char* kCaption = "Sparrel";
+}
+
+void ShowMessage(std::string_view text) {
+  platform::ui().MessageBox(std::string(text), kCaption, platform::Icon::None, platform::Buttons::Ok);
+}
+
+bool ConfirmYesNo(std::string_view text, std::string_view title) {
+  return platform::ui().MessageBox(std::string(text), std::string(title), platform::Icon::Question,
+                                   platform::Buttons::YesNo) == platform::Answer::Yes;
+}
+
+}  // namespace sparrel

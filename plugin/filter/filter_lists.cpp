@@ -1,0 +1,107 @@
+#include "plugin/filter/filter_lists.hpp"
+
+#include <optional>
+
+#include "platform/files.hpp"
+#include "platform/profile.hpp"
+#include "plugin/core/log.hpp"
+#include "plugin/core/process_state.hpp"
+#include "sparrel/messages.hpp"
+
+namespace sparrel {
+
+FilterListSet& FilterLists() {
+  static FilterListSet lists;
+  return lists;
+}
+
+void CreateFilterLists() { FilterLists() = FilterListSet{}; }
+void FreeFilterLists() { FilterLists() = FilterListSet{}; }
+void FreeUrlBlockList() { FilterLists().urlBlockList.Clear(); }
+
+namespace {
+std::string PluginFile(std::string_view name) { return State().pluginFolder + std::string(name); }
+
+std::string_view LogName(WhiteListKind kind) { return kind == WhiteListKind::Mail ? "MailWhiteList" : "IPWhiteList"; }
+
+// Returns the Count read, or nothing without a ticks file.
+std::optional<long long> ReadTldTicks() {
+  const std::string path = PluginFile(kTldTicksFile);
+  if (!platform::FileExists(path)) return std::nullopt;
+  return FilterLists().rejectedTldList.ReadTicks(platform::Profile::Load(path));
+}
+}  // namespace
+
+void LoadUrlBlockList() {
+  const std::string path = PluginFile(kUrlBlockListFile);
+  if (!platform::FileExists(path)) return;
+  FilterLists().urlBlockList.Load(platform::ReadFile(path).value_or(""));
+}
+
+void LogUrlBlockListFound() {
+  if (!FilterLists().urlBlockList.Empty()) Log(" [Start]Found URLBList! in " + PluginFile(kUrlBlockListFile));
+}
+
+void LoadRejectedTldList() {
+  FilterLists().rejectedTldList.LoadEntries(msg::kTLD);
+  Log(" [Start]RES 2 Read OK");
+  if (const auto count = ReadTldTicks()) Log(" [Start]TLD Count " + std::to_string(*count));
+}
+
+void ReloadTldTicksForDialog() {
+  ReadTldTicks();
+  Log(" [WindowShow]TLDLoaded");
+}
+
+bool SaveRejectedTldTicks() {
+  const auto& tld = FilterLists().rejectedTldList;
+  if (tld.Size() == 0) return true;
+  const std::string path = PluginFile(kTldTicksFile);
+  auto file = platform::Profile::Load(path);
+  tld.WriteTicks(file);
+  return platform::WriteFileAtomic(path, file.Text());
+}
+
+void LoadWhiteListOnStart(WhiteListKind kind) {
+  WhiteList& list = FilterLists().WhiteListOf(kind);
+  const std::string path = PluginFile(list.FileName());
+  list.Clear();
+  if (!platform::FileExists(path)) {
+    list.visible = false;
+    Log(" [Start]" + std::string(LogName(kind)) + " is Nothing...");
+    return;
+  }
+  if (platform::FileSize(path).value_or(0) > 0) list.LoadFileText(platform::ReadFile(path).value_or(""));
+  list.visible = !list.IsEmpty();
+  Log(" [Start]" + std::string(LogName(kind)) + " Loaded OK");
+}
+
+void RefreshWhiteListsForDialog() {
+  for (auto kind : {WhiteListKind::Mail, WhiteListKind::Ip}) {
+    WhiteList& list = FilterLists().WhiteListOf(kind);
+    const std::string path = PluginFile(list.FileName());
+    const bool exists = platform::FileExists(path);
+    const bool empty = exists && platform::FileSize(path).value_or(0) == 0;
+    if (empty) platform::DeleteFile(path);
+    list.visible = exists && !empty;
+  }
+  Log(" [WindowShow]WhiteListLoaded");
+}
+
+bool SaveWhiteList(const WhiteList& list) {
+  return platform::WriteFileAtomic(PluginFile(list.FileName()), list.ToFileText());
+}
+
+bool IsUrlBlocked(std::string_view host) { return FilterLists().urlBlockList.Contains(host); }
+
+namespace {
+MasterBlockListAccess& Access() {
+  static MasterBlockListAccess access;
+  return access;
+}
+}  // namespace
+
+void SetMasterBlockListAccess(MasterBlockListAccess access) { Access() = std::move(access); }
+const MasterBlockListAccess& BlockListAccess() { return Access(); }
+
+}  // namespace sparrel

@@ -1,0 +1,71 @@
+// The process-wide lists of the filter: the two white lists, the URL block
+// list and the rejected top-level domains. Created, loaded and freed by the
+// plug-in's start-up and shutdown; read by the filter, the judge and the
+// commands on the mail client's thread.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "plugin/filter/tld_list.hpp"
+#include "plugin/filter/url_list.hpp"
+#include "plugin/filter/white_list.hpp"
+
+namespace sparrel {
+
+struct FilterListSet {
+  WhiteList mailWhiteList{WhiteListKind::Mail};
+  WhiteList ipWhiteList{WhiteListKind::Ip};
+  UrlBlockList urlBlockList;
+  RejectedTldList rejectedTldList;
+
+  WhiteList& WhiteListOf(WhiteListKind kind) { return kind == WhiteListKind::Mail ? mailWhiteList : ipWhiteList; }
+};
+
+FilterListSet& FilterLists();
+void CreateFilterLists();  // empty lists
+void FreeFilterLists();
+void FreeUrlBlockList();
+
+// --- Start-up -------------------------------------------------------------
+// "Sparrel.ulb" into the URL block list when the file exists.
+void LoadUrlBlockList();
+// " [Start]Found URLBList! in " + path, when the list is not empty.
+void LogUrlBlockListFound();
+// The embedded TLD text into the check list (" [Start]RES 2 Read OK"), then
+// the ticks of "Sparrel.tld" when it exists (" [Start]TLD Count " + Count).
+void LoadRejectedTldList();
+// "Sparrel.whi" or "Sparrel.wh2" (" [Start]MailWhiteList Loaded OK" or
+// " [Start]MailWhiteList is Nothing...", and the same with "IPWhiteList").
+void LoadWhiteListOnStart(WhiteListKind kind);
+
+// --- Settings dialog ------------------------------------------------------
+// On opening: a list file of size 0 is deleted and its table hidden; a
+// missing file hides its table (" [WindowShow]WhiteListLoaded").
+void RefreshWhiteListsForDialog();
+// On opening: the ticks of "Sparrel.tld" again (" [WindowShow]TLDLoaded").
+void ReloadTldTicksForDialog();
+// Apply: writes "Sparrel.tld" (Count and one key per entry); false on a write error.
+bool SaveRejectedTldTicks();
+
+// Rewrites the list's file from its data rows; false on a write error (the
+// old file then stays as it was).
+bool SaveWhiteList(const WhiteList& list);
+
+// Membership of a host name in the URL block list.
+bool IsUrlBlocked(std::string_view host);
+
+// --- The master block list, owned by the block-list module ----------------
+// Bound by the plug-in's start-up. Without a binding the lock counts as free
+// and the master list as empty: the IP add then takes the hop nearest the
+// sender, and URL extraction runs.
+struct MasterBlockListAccess {
+  std::function<bool()> heldByPlugin;  // this process holds the lock (a list update runs)
+  std::function<bool()> tryTake;       // take with a 1 ms time-out; false when busy
+  std::function<void()> release;
+  std::function<bool(std::uint32_t)> contains;  // while taken
+};
+void SetMasterBlockListAccess(MasterBlockListAccess access);
+const MasterBlockListAccess& BlockListAccess();
+
+}  // namespace sparrel

@@ -1,0 +1,266 @@
+#include "plugin/filter/white_list_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/services.hpp"  // before the fakes, which need its interfaces
+#include "platform/fake/recording_ui.hpp"
+#include "plugin/filter/filter_lists.hpp"
+#include "plugin/filter/header_analysis.hpp"
+#include "fake_host.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using namespace sparrel;
+using filter_test::Sj;
+using platform::Answer;
+
+// A plug-in folder, a host whose data folder is the fixture's, and a UI that
+// records the boxes.
+class WhiteListCommands : public ::testing::Test {
+ protected:
+  WhiteListCommands() {
+    host.dataFolder = SPARREL_TEST_FIXTURES "/filter/host/";
+    host.currentFolder = "Main.mb\\!!!!Inbox\\";
+    host.folderDisplayName = Sj("受信箱");
+    platform::SetUi(&ui);
+    CreateFilterLists();
+  }
+  ~WhiteListCommands() override {
+    platform::SetUi(nullptr);
+    FreeFilterLists();
+    SetMasterBlockListAccess({});
+  }
+  WhiteList& Mail() { return FilterLists().mailWhiteList; }
+  WhiteList& Ip() { return FilterLists().ipWhiteList; }
+  std::vector<std::string> Addresses(const WhiteList& list) {
+    std::vector<std::string> out;
+    for (const auto& r : list.Rows()) out.push_back(r.address);
+    return out;
+  }
+  std::string LastBox() { return ui.boxes.empty() ? "" : platform::Cp932ToUtf8(ui.boxes.back().text); }
+  // The list as it would load at the next start.
+  WhiteList Reloaded(WhiteListKind kind) {
+    LoadWhiteListOnStart(kind);
+    return FilterLists().WhiteListOf(kind);
+  }
+
+  filter_test::TempPluginFolder folder;
+  filter_test::FakeHost host;
+  platform::RecordingUi ui;
+};
+
+TEST_F(WhiteListCommands, ManualMailAddChecksInOrder) {
+  struct Case {
+    std::string field;
+    int result;
+    std::string box;
+  };
+  const Case cases[] = {
+      {"ab", 1, "少なくとも３文字以上のメールアドレス（一部）を入力してください。"},
+      {"a b@x.jp", 1, "正確なメールアドレスを入力してください。"},
+      {Sj("ａ　ｂ"), 1, "正確なメールアドレスを入力してください。"},
+      {"<a@x.jp>", 1, "記号は入力できません。"},
+      {"ME@example.jp", 1, "自分のメールアドレス(ME@example.jp)を登録すると\r\nほぼ全てのメールがホワイト判定されるので登録できません。"},
+      {Sj(" ｅｘａｍｐｌｅ．ｊｐ "), 0, "「example.jp」\r\nを\r\nホワイトリストに追加しました。"},
+      {"example.jp", 1, "「example.jp」は既に登録されています。"},
+      {"EXAMPLE.JP", 0, "「EXAMPLE.JP」\r\nを\r\nホワイトリストに追加しました。"},  // duplicates compare with case
+      {"abc", 0, "「abc」\r\nを\r\nホワイトリストに追加しました。"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AddMailAddressManually(c.field), c.result) << c.field;
+    EXPECT_EQ(LastBox(), c.box) << c.field;
+  }
+  EXPECT_EQ(Addresses(Mail()), (std::vector<std::string>{"example.jp", "EXAMPLE.JP", "abc"}));
+  EXPECT_EQ(folder.Read("Sparrel.whi"), Sj("1,example.jp,マニュアル追加\r\n2,EXAMPLE.JP,マニュアル追加\r\n3,abc,マニュアル追加\r\n"));
+  EXPECT_NE(folder.Log().find(" [Manual WhiteListAdd]Add(3) abc\r\n"), std::string::npos);
+}
+
+TEST_F(WhiteListCommands, ManualIpAddNeedsANonZeroAddress) {
+  for (const char* bad : {"", "0.0.0.0", "256.1.1.1", "1.2.3", "1.2.3.4.5", "a.b.c.d", "1..2.3"}) {
+    EXPECT_EQ(AddIpAddressManually(bad), 1) << bad;
+    EXPECT_EQ(LastBox(), "正確なIPアドレスを入力してください。");
+  }
+  EXPECT_EQ(AddIpAddressManually("192.0.2.010"), 0);
+  EXPECT_EQ(LastBox(), "「192.0.2.10」\r\nを\r\nIPホワイトリストに追加しました。");
+  EXPECT_EQ(AddIpAddressManually("192.0.2.10"), 1);
+  EXPECT_EQ(LastBox(), "「192.0.2.10」は既に登録されています。");
+  EXPECT_EQ(folder.Read("Sparrel.wh2"), Sj("1,,\r\n2,192.0.2.10,マニュアル追加\r\n"));
+}
+
+TEST_F(WhiteListCommands, FromMenuAddsTheSenderWithTheSubjectAsNote) {
+  host.fields = {{"From", "\"Taro\" <taro@example.net>"}, {"Subject", Sj("  会議の件 ")}};
+  ui.answers = {Answer::No};
+  EXPECT_EQ(CmdWhiteListAddMailFrom(), 1);
+  EXPECT_EQ(LastBox(), "これから指定されたメールアドレス（From行:taro@example.net）を既存のホワイトリストに追加します。\r\nよろしいですか？");
+  EXPECT_EQ(ui.boxes.back().caption, Sj("ホワイトリスト作成（追加）"));
+  EXPECT_TRUE(Mail().IsEmpty());
+
+  EXPECT_EQ(CmdWhiteListAddMailFrom(), 0);
+  EXPECT_EQ(LastBox(), "「taro@example.net」\r\nを\r\nメールアドレスホワイトリストに追加しました。");
+  EXPECT_EQ(Reloaded(WhiteListKind::Mail).Cells(2), (std::array<std::string, 3>{"2", "taro@example.net", Sj("会議の件")}));
+  EXPECT_EQ(CmdWhiteListAddMailFrom(), 1);
+  EXPECT_EQ(LastBox(), "「taro@example.net」は既に登録されています。");
+  EXPECT_NE(folder.Log().find(" [WhiteListAdd(Mail)] Who :\"Taro\" <taro@example.net>"), std::string::npos);
+}
+
+TEST_F(WhiteListCommands, HeaderAddRefusesOwnAndEmptyAddressesAndIsSilentWhenNotInteractive) {
+  host.fields = {{"To", "Me <me@example.jp>"}};
+  EXPECT_EQ(AddHeaderAddressToWhiteList("To", true), 1);
+  EXPECT_EQ(LastBox(), "自分のメールアドレス(me@example.jp)を登録すると\r\nほぼ全てのメールがホワイト判定されるので登録できません。");
+  host.fields = {{"From", "undisclosed recipients"}};
+  EXPECT_EQ(AddHeaderAddressToWhiteList("From", true), 1);
+  EXPECT_EQ(LastBox(), "少なくとも３文字以上のメールアドレス（一部）を入力してください。");
+  ui.boxes.clear();
+  host.fields = {{"From", "x@y.jp"}};
+  EXPECT_EQ(AddHeaderAddressToWhiteList("From", false), 0);
+  EXPECT_TRUE(ui.boxes.empty());
+  EXPECT_EQ(Addresses(Mail()), (std::vector<std::string>{"", "x@y.jp"}));
+}
+
+TEST_F(WhiteListCommands, FolderAddTakesNewSendersOfTheIndex) {
+  Mail().FillOrAppend("SATO@example.net", "typed");
+  EXPECT_EQ(AddFolderSendersToWhiteList(), 0);
+  EXPECT_EQ(ui.boxes.front().text, Sj("これから指定されたフォルダ「受信箱」内にあるFromアドレスを\r\n既存のホワイトリストに追加します。\r\n\r\nよろしいですか？"));
+  EXPECT_EQ(Addresses(Mail()), (std::vector<std::string>{"SATO@example.net", "info@shop.example.jp"}));
+  EXPECT_EQ(Mail().Rows()[1].note, Sj("お知らせ"));
+  EXPECT_EQ(host.statusTexts, (std::vector<std::string>{"sato@example.net" + Sj(":検索中..."),
+                                                        "info@shop.example.jp" + Sj(":検索中...")}));
+  EXPECT_TRUE(LastBox().starts_with("ホワイトリストに追加しました。"));
+  EXPECT_EQ(Reloaded(WhiteListKind::Mail).Rows().size(), 2u);
+}
+
+TEST_F(WhiteListCommands, FolderAddOfAnEmptyOrMissingIndex) {
+  host.currentFolder = "Main.mb\\NoSuchFolder\\";
+  EXPECT_EQ(AddFolderSendersToWhiteList(), 1);
+  EXPECT_EQ(LastBox(), "フォルダの中は空でした。");
+  EXPECT_NE(folder.Log().find(" [WhiteListAdd(Folder)] Foler is Empty"), std::string::npos);
+}
+
+TEST_F(WhiteListCommands, AddressBookAddCollectsBabFilesOnce) {
+  Mail().FillOrAppend("new@example.com", "typed");
+  std::vector<int> steps;
+  EXPECT_EQ(AddAddressBookToWhiteList([&](int pos, int max) { steps.push_back(pos * 10 + max); }), 0);
+  EXPECT_EQ(steps, (std::vector<int>{12, 22}));
+  EXPECT_EQ(Addresses(Mail()), (std::vector<std::string>{"new@example.com", "Kato@example.org", "sato@example.net"}));
+  EXPECT_TRUE(LastBox().starts_with("アドレス帳より検索した3のメールアドレスより2つをホワイトリストに追加（又は上書き）しました。"));
+  EXPECT_NE(folder.Log().find(" [AddrRead]bab Files 2"), std::string::npos);
+
+  host.dataFolder = folder.Dir();  // no address book folder
+  EXPECT_EQ(AddAddressBookToWhiteList(), 1);
+  EXPECT_EQ(LastBox(), "検索に失敗しました");
+}
+
+TEST_F(WhiteListCommands, SentMailAddsToCcAndBccRecipientsButNeverTheOwnAddress) {
+  const std::string mail =
+      "From: me@example.jp\r\nTo: \"A\" <a@example.net>, me@example.jp\r\nCc: b@example.net,\r\n c@example.net\r\n"
+      "Bcc: d@example.net\r\nSubject: hi\r\n\r\nTo: body@example.net\r\n";
+  AddRecipientsOnSend(mail);
+  EXPECT_EQ(Addresses(Mail()),
+            (std::vector<std::string>{"a@example.net", "b@example.net", "c@example.net", "d@example.net"}));
+  EXPECT_EQ(Mail().Rows()[0].note, Sj("送信時追加"));
+  EXPECT_NE(folder.Log().find(" [OnSend]me@example.jp is me"), std::string::npos);
+
+  AddRecipientsOnSend("To: A@EXAMPLE.NET, e@x\r\n\r\n");
+  EXPECT_EQ(Mail().Rows().size(), 4u);
+  const std::string log = folder.Log();
+  EXPECT_NE(log.find(" [OnSend]WhiteMutch is A@EXAMPLE.NET"), std::string::npos);
+  EXPECT_NE(log.find(" [OnSend]e@x is Short"), std::string::npos);
+  EXPECT_EQ(Reloaded(WhiteListKind::Mail).Rows().size(), 4u);
+}
+
+TEST_F(WhiteListCommands, SentMailSettingsLimitTheRecipients) {
+  const std::string mail = "To: a@example.net\r\nCc: b@example.net\r\n\r\n";
+  State().settings.sendAutoWhiteCc = "False";
+  AddRecipientsOnSend(mail);
+  EXPECT_EQ(Addresses(Mail()), (std::vector<std::string>{"a@example.net"}));
+  State().settings.sendAutoWhiteTo = "False";
+  AddRecipientsOnSend("To: z@example.net\r\n\r\n");
+  State().settings.sendAutoWhiteTo = "True";
+  State().settings.combzMode = true;
+  AddRecipientsOnSend("To: z@example.net\r\n\r\n");
+  EXPECT_EQ(Mail().Rows().size(), 1u);
+}
+
+const char kRelayedHeader[] =
+    "Received: from mx ([203.0.113.5]) by here\r\n"
+    "Received: from relay ([198.51.100.7]) by mx\r\n"
+    "Received: from origin ([192.0.2.9]) by relay\r\n"
+    "Subject: Buy now\r\n";
+
+// A master block list of the given addresses, with a lock that can be busy.
+struct FakeMasterList {
+  std::vector<std::uint32_t> entries;
+  bool busy = false;
+  int takes = 0, releases = 0;
+  MasterBlockListAccess Access() {
+    return {[this] { return busy; }, [this] { return !busy && ++takes > 0; }, [this] { ++releases; },
+            [this](std::uint32_t n) { return std::find(entries.begin(), entries.end(), n) != entries.end(); }};
+  }
+};
+
+TEST_F(WhiteListCommands, SendingIpAddTakesTheLastBlockedAddress) {
+  host.header = kRelayedHeader;
+  FakeMasterList master{{IpToNumber("203.0.113.5"), IpToNumber("198.51.100.7")}};
+  SetMasterBlockListAccess(master.Access());
+  EXPECT_EQ(AddSendingIpToWhiteList(true), 0);
+  EXPECT_EQ(LastBox(), "「198.51.100.7」\r\nを\r\nIPホワイトリストに追加しました。");
+  EXPECT_EQ(Ip().Cells(2), (std::array<std::string, 3>{"2", "198.51.100.7", " Buy now"}));
+  EXPECT_EQ(master.takes, 1);
+  EXPECT_EQ(master.releases, 1);
+  EXPECT_EQ(AddSendingIpToWhiteList(true), 1);
+  EXPECT_EQ(LastBox(), "「198.51.100.7」は既に登録されています。");
+  EXPECT_EQ(master.releases, 2);
+}
+
+TEST_F(WhiteListCommands, SendingIpAddFallsBackToTheHopNearestTheSender) {
+  host.header = kRelayedHeader;
+  EXPECT_EQ(AddSendingIpToWhiteList(true), 0);  // no block list bound: nothing is listed
+  EXPECT_EQ(LastBox(), "ブラックリストから見つからなかったため送信元サーバーに一番近いと思われる\r\n「192.0.2.9」\r\nを\r\nIPホワイトリストに追加しました。");
+  EXPECT_EQ(Reloaded(WhiteListKind::Ip).Rows().back().address, "192.0.2.9");
+}
+
+TEST_F(WhiteListCommands, SendingIpAddStopsWhenBusyOrWithoutAddresses) {
+  host.header = kRelayedHeader;
+  FakeMasterList master;
+  master.busy = true;
+  SetMasterBlockListAccess(master.Access());
+  EXPECT_EQ(AddSendingIpToWhiteList(false), 1);
+  EXPECT_TRUE(Ip().IsEmpty());
+  EXPECT_NE(folder.Log().find(" [WhiteList]Busy..."), std::string::npos);
+
+  host.header = "Received: from localhost ([127.0.0.1])\r\nSubject: x\r\n";
+  ui.answers = {Answer::Yes};
+  EXPECT_EQ(AddSendingIpToWhiteList(true), 1);
+  EXPECT_EQ(ui.boxes.back().text, NoReceivedIpMessage(NoIpKind::IpWhiteList));
+  EXPECT_NE(folder.Log().find(" [WhiteList]No Listed OK"), std::string::npos);
+}
+
+TEST_F(WhiteListCommands, RemovingTheOnlyEntryLeavesAnEmptyFileAndAnEmptyListAtTheNextStart) {
+  Mail().FillOrAppend("a@x.jp", "one");
+  ASSERT_TRUE(SaveWhiteList(Mail()));
+  ui.answers = {Answer::No};
+  EXPECT_FALSE(RemoveWhiteListRow(WhiteListKind::Mail, 1));
+  EXPECT_EQ(LastBox(), "「a@x.jp」をホワイトリストから削除します。\r\n\r\nよろしいですか？");
+  EXPECT_FALSE(RemoveWhiteListRow(WhiteListKind::Mail, 0));  // the header row
+  EXPECT_TRUE(RemoveWhiteListRow(WhiteListKind::Mail, 1));
+  EXPECT_EQ(folder.Read("Sparrel.whi"), "");
+  EXPECT_FALSE(Mail().visible);
+  EXPECT_TRUE(Reloaded(WhiteListKind::Mail).IsEmpty());
+  EXPECT_NE(folder.Log().find(" [WhiteListDel(MailAdd)]Deleted " + folder.File("Sparrel.whi")), std::string::npos);
+}
+
+TEST_F(WhiteListCommands, RemovalRenumbersAndSortDropsALeadingBlankRow) {
+  Mail().LoadFileText("1,,\r\n2,b@x.jp,n2\r\n3,A@x.jp,n3\r\n4,a@x.jp,n1\r\n");
+  SortMailWhiteList();
+  EXPECT_EQ(folder.Read("Sparrel.whi"), "1,a@x.jp,n1\r\n2,A@x.jp,n3\r\n3,b@x.jp,n2\r\n");
+  EXPECT_TRUE(RemoveWhiteListRow(WhiteListKind::Mail, 2));
+  EXPECT_EQ(folder.Read("Sparrel.whi"), "1,a@x.jp,n1\r\n2,b@x.jp,n2\r\n");
+  Ip().FillOrAppend("192.0.2.1", "");
+  Ip().Append("192.0.2.2", "");
+  EXPECT_TRUE(RemoveWhiteListRow(WhiteListKind::Ip, 1));
+  EXPECT_EQ(folder.Read("Sparrel.wh2"), "1,192.0.2.2,\r\n");
+  EXPECT_EQ(folder.Log().find("[WhiteListDel(MailAdd)]192.0.2.1"), std::string::npos);
+}
+
+}  // namespace
