@@ -11,6 +11,7 @@
 #include "plugin/filter/block_list_lock.hpp"
 #include "plugin/filter/retrieval_end.hpp"
 #include "plugin/host/kestrix_api.hpp"
+#include "plugin/host/module_glue.hpp"
 #include "plugin/ui/plugin_forms.hpp"
 #include "plugin/ui/settings_dialog.hpp"
 #include "sparrel/messages.hpp"
@@ -72,6 +73,9 @@ int OnBeforeFilter(const std::string&, int&, std::string&) { return 0; }
 
 int OnRetrieve(const std::string&, const std::string&) { return 0; }
 
-int OnSend(const std::string&) { return 0; }
+int OnSend(const std::string& message) {
+  SendMailHook(message);
+  return 0;
+}
 
 }  // namespace sparrel

@@ -1,33 +1,72 @@
 #include "plugin/host/module_glue.hpp"
 
 #include "platform/files.hpp"
+#include "plugin/core/commands.hpp"
 #include "plugin/core/log.hpp"
+#include "plugin/core/menus.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/filter/block_list_lock.hpp"
+#include "plugin/filter/filter_lists.hpp"
+#include "plugin/filter/url_extract_command.hpp"
+#include "plugin/filter/white_list_commands.hpp"
 
 namespace sparrel {
+namespace {
 
-void CreateModuleObjects() {}
+// The white-list module reaches the master block list through this binding.
+void BindMasterBlockList() {
+  MasterBlockListAccess access;
+  access.heldByPlugin = [] { return BlockListLockHeld(); };
+  access.tryTake = [] {
+    auto& lock = BlockLists().lock;
+    if (!lock) return false;
+    try {
+      lock->Take(1);
+      return true;
+    } catch (const platform::LockError&) {
+      return false;
+    }
+  };
+  access.release = [] {
+    if (BlockLists().lock) BlockLists().lock->Release();
+  };
+  access.contains = [](std::uint32_t ip) { return BlockLists().lock && BlockLists().lock->IndexOf(ip) >= 0; };
+  SetMasterBlockListAccess(std::move(access));
+}
 
-void LoadUrlBlockListAtStart() {}
-bool UrlBlockListEmpty() { return true; }
+// Turns a mail's source into the analysed text the URL extraction reads.
+std::string DecodeMail(const std::string& source) { return source; }
+
+void InstallCommandHandlers() {
+  auto& h = Handlers();
+  h[Command::Statistics] = [] { return IsServiceReady(); };
+  h[Command::WhiteFrom] = [] { return AddHeaderAddressToWhiteList("From", true); };
+  h[Command::WhiteTo] = [] { return AddHeaderAddressToWhiteList("To", true); };
+  h[Command::WhiteIp] = [] { return AddSendingIpToWhiteList(true); };
+  h[Command::FolderWhite] = [] { return AddFolderSendersToWhiteList(); };
+  h[Command::ExtractUrls] = [] { return ExtractUrlsCommand(DecodeMail); };
+}
+
+}  // namespace
+
+void CreateModuleObjects() {
+  CreateFilterLists();
+  BindMasterBlockList();
+  InstallCommandHandlers();
+}
+
+void LoadUrlBlockListAtStart() { LoadUrlBlockList(); }
+bool UrlBlockListEmpty() { return FilterLists().urlBlockList.Empty(); }
 
 void LoadTokenDatabasesAtStart() {}
 
 void LoadResourcesAtStart() {
   Log(" [Start]RES 1 Read OK");
-  Log(" [Start]RES 2 Read OK");
+  LoadRejectedTldList();
 }
 
-void LoadMailWhiteListAtStart() {
-  Log(platform::FileExists(State().pluginFolder + "Sparrel.whi") ? " [Start]MailWhiteList Loaded OK"
-                                                                 : " [Start]MailWhiteList is Nothing...");
-}
-
-void LoadIpWhiteListAtStart() {
-  Log(platform::FileExists(State().pluginFolder + "Sparrel.wh2") ? " [Start]IPWhiteList Loaded OK"
-                                                                 : " [Start]IPWhiteList is Nothing...");
-}
+void LoadMailWhiteListAtStart() { LoadWhiteListOnStart(WhiteListKind::Mail); }
+void LoadIpWhiteListAtStart() { LoadWhiteListOnStart(WhiteListKind::Ip); }
 
 void BuildBlockListFromFiles() {}
 
@@ -35,14 +74,19 @@ int DownloadBlockList() { return 0; }
 
 void FreeModuleObject(int index) {
   auto& tables = BlockLists();
-  if (index == 6) tables.baseBlockList.clear();
-  if (index == 7) tables.snapshot.clear();
+  switch (index) {
+    case 0: FreeUrlBlockList(); break;
+    case 6: tables.baseBlockList.clear(); break;
+    case 7: tables.snapshot.clear(); break;
+    case 9: FreeFilterLists(); break;
+    default: break;
+  }
 }
 
-void WriteTldTicks() {}
-
-}  // namespace sparrel
-
-namespace sparrel {
 void SaveLearnedSpam() {}
+
+void WriteTldTicks() { SaveRejectedTldTicks(); }
+
+void SendMailHook(const std::string& message) { AddRecipientsOnSend(message); }
+
 }  // namespace sparrel

@@ -22,6 +22,8 @@ int DownloadBlockList();
 void FreeModuleObject(int index);
 // Saves the spam database and the mail counts learned during a retrieval.
 void SaveLearnedSpam();
+// A mail the user sends: its recipients may join the white list.
+void SendMailHook(const std::string& message);
 // Writes the rejected-domain ticks file (the dialog's Apply).
 void WriteTldTicks();
 
