@@ -18,7 +18,6 @@ namespace {
 // A plug-in that keeps asking to be called again for one message is cut off here.
 constexpr int kMaxFilterCalls = 16;
 // KXC_OnPlugInInfo's buffer: kxa.h's four 80-byte fields and room to spare.
-constexpr std::size_t kInfoBuffer = 4096;
 
 std::string Utf8(const std::string& cp932) { return platform::Cp932ToUtf8(cp932); }
 std::string Cp932(const std::string& utf8) { return platform::Utf8ToCp932(utf8); }
@@ -475,17 +474,11 @@ int Session::Send(const std::vector<std::string>& args) {
 int Session::Info() {
   plugins_.ForEach([&](Plugin& p) {
     if (!p.KXC_OnPlugInInfo) return;
-    // kxa.h says four 80-byte fields (KX_INFO_SIZE), but the spec's own
-    // description text is longer than 80 bytes: the buffer is generous and
-    // the description is read up to its end.
-    std::vector<char> info(kInfoBuffer, '\0');
+    // The description field runs from KX_INFO_DESCRIPTION to the end of the buffer.
+    std::vector<char> info(KX_INFO_SIZE, '\0');
     plugins_.Trace(p, "KXC_OnPlugInInfo", p.KXC_OnPlugInInfo(info.data()));
-    const char* last = info.data() + 3 * KX_INFO_FIELD;
-    const std::size_t length = ::strnlen(last, kInfoBuffer - 3 * KX_INFO_FIELD - 1);
-    if (length >= KX_INFO_FIELD)
-      host_.Event("[info] " + p.name + ": the description takes " + std::to_string(length) +
-                      " bytes, more than its 80-byte field of kxa.h",
-                  false);
+    const char* last = info.data() + KX_INFO_DESCRIPTION;
+    const std::size_t length = ::strnlen(last, KX_INFO_SIZE - KX_INFO_DESCRIPTION);
     const std::string description = Utf8(std::string(last, length));
     std::string indented;
     for (const auto& line : Lines(description)) indented += "\n    " + line;

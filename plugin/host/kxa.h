@@ -2,7 +2,8 @@
  * name from the host's executable, and the callbacks (KXC_) it exports.
  * Texts are zero-terminated Shift-JIS (CP932). A text returned as `char*` is
  * allocated by the host with KXA_Alloc and freed by the caller with KXA_Free;
- * NULL means "none". Handles are opaque pointer-sized values. */
+ * NULL means "none". Handles are opaque pointer-sized values. Functions
+ * answering int answer non-zero for success unless their comment says more. */
 #ifndef KESTRIX_KXA_H
 #define KESTRIX_KXA_H
 
