@@ -1,9 +1,11 @@
 #include "platform/files.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,19 +50,20 @@ namespace {
 bool WriteThroughTemp(const std::string& path, const std::string& data, bool ownerOnly) {
   const std::string target = NativePath(path);
   const std::string temp = target + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    if (ownerOnly) ::chmod(temp.c_str(), S_IRUSR | S_IWUSR);
-    f.write(data.data(), static_cast<std::streamsize>(data.size()));
-    f.flush();
-    if (!f) {
-      f.close();
-      ::unlink(temp.c_str());
-      return false;
-    }
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly ? 0600 : 0666);
+  if (fd < 0) return false;
+  const char* p = data.data();
+  std::size_t left = data.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<std::size_t>(n);
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
+  const bool written = left == 0 && ::close(fd) == 0;
+  if (!written || ::rename(temp.c_str(), target.c_str()) != 0) {
+    if (left != 0) ::close(fd);
     ::unlink(temp.c_str());
     return false;
   }
