@@ -1,0 +1,24 @@
+// StopWordList (Part 2.1): the sorted, case-insensitive list of the "STO"
+// resource words; a second copy of a word is ignored.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sparrel {
+
+class StopWordList {
+ public:
+  // Loads one word per line (CR LF, LF or CR); blank lines are skipped.
+  void LoadFromText(std::string_view text);
+  void Clear() { words_.clear(); }
+  // Case-insensitive (ASCII) lookup.
+  bool Contains(std::string_view word) const;
+  std::size_t Count() const { return words_.size(); }
+  const std::vector<std::string>& Words() const { return words_; }  // lower-cased, sorted
+
+ private:
+  std::vector<std::string> words_;
+};
+
+}  // namespace sparrel
