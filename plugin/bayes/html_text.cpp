@@ -1,0 +1,156 @@
+#include "plugin/bayes/html_text.hpp"
+
+#include <gumbo.h>
+
+#include <cstring>
+
+#include "platform/text_codec.hpp"
+#include "plugin/core/text.hpp"
+
+namespace sparrel {
+namespace {
+
+bool IsBlock(GumboTag tag) {
+  switch (tag) {
+    case GUMBO_TAG_P: case GUMBO_TAG_DIV: case GUMBO_TAG_BR: case GUMBO_TAG_LI: case GUMBO_TAG_TR:
+    case GUMBO_TAG_TD: case GUMBO_TAG_TH: case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4: case GUMBO_TAG_H5: case GUMBO_TAG_H6: case GUMBO_TAG_TABLE: case GUMBO_TAG_UL:
+    case GUMBO_TAG_OL: case GUMBO_TAG_BLOCKQUOTE: case GUMBO_TAG_PRE: case GUMBO_TAG_HR: case GUMBO_TAG_DL:
+    case GUMBO_TAG_DT: case GUMBO_TAG_DD: case GUMBO_TAG_CENTER: case GUMBO_TAG_FORM: case GUMBO_TAG_ADDRESS:
+    case GUMBO_TAG_BODY: case GUMBO_TAG_SECTION: case GUMBO_TAG_ARTICLE: case GUMBO_TAG_HEADER:
+    case GUMBO_TAG_FOOTER: case GUMBO_TAG_NAV: case GUMBO_TAG_CAPTION: case GUMBO_TAG_TITLE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsHidden(GumboTag tag) {
+  return tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_HEAD || tag == GUMBO_TAG_NOSCRIPT ||
+         tag == GUMBO_TAG_TEMPLATE;
+}
+
+struct Collector {
+  ParsedHtml out;  // UTF-8 while collecting
+  std::string line;
+
+  void Break() {
+    const std::string t = Trim(line);
+    if (!t.empty()) out.bodyText.push_back(t);
+    line.clear();
+  }
+  void Text(const char* text) {
+    // Collapse runs of white space to one blank, as a browser shows them.
+    for (const char* p = text; *p; ++p) {
+      const unsigned char c = static_cast<unsigned char>(*p);
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+        if (!line.empty() && line.back() != ' ') line += ' ';
+      } else {
+        line += *p;
+      }
+    }
+  }
+  void Element(const GumboElement& e) {
+    if (e.tag == GUMBO_TAG_A) {
+      if (const GumboAttribute* href = gumbo_get_attribute(&e.attributes, "href")) {
+        const std::string target = Trim(href->value);
+        if (EqualsNoCase(std::string_view(target).substr(0, 7), "mailto:")) {
+          std::string address = target.substr(7);
+          if (const auto q = address.find('?'); q != std::string::npos) address.resize(q);
+          if (!address.empty()) out.emails.push_back(address);
+        } else if (!target.empty()) {
+          out.hyperlinks.push_back(target);
+        }
+      }
+    } else if (e.tag == GUMBO_TAG_IMG) {
+      if (const GumboAttribute* src = gumbo_get_attribute(&e.attributes, "src"))
+        if (*src->value) out.images.push_back(Trim(src->value));
+    }
+  }
+  void Walk(const GumboNode* node, int depth) {
+    if (depth > 400) return;  // gumbo's tree of hostile input can be deep; the text there is lost
+    switch (node->type) {
+      case GUMBO_NODE_TEXT:
+      case GUMBO_NODE_CDATA:
+      case GUMBO_NODE_WHITESPACE:
+        Text(node->v.text.text);
+        return;
+      case GUMBO_NODE_ELEMENT:
+      case GUMBO_NODE_TEMPLATE: {
+        const GumboElement& e = node->v.element;
+        Element(e);
+        if (e.tag == GUMBO_TAG_TITLE) {
+          if (out.title.empty() && e.children.length > 0) {
+            const auto* child = static_cast<const GumboNode*>(e.children.data[0]);
+            if (child->type == GUMBO_NODE_TEXT) out.title = Trim(child->v.text.text);
+          }
+          return;
+        }
+        if (IsHidden(e.tag)) {
+          // <head> holds the title; walk it for that only.
+          if (e.tag == GUMBO_TAG_HEAD)
+            for (unsigned i = 0; i < e.children.length; ++i) {
+              const auto* child = static_cast<const GumboNode*>(e.children.data[i]);
+              if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == GUMBO_TAG_TITLE) Walk(child, depth + 1);
+            }
+          return;
+        }
+        const bool block = IsBlock(e.tag);
+        if (block) Break();
+        for (unsigned i = 0; i < e.children.length; ++i)
+          Walk(static_cast<const GumboNode*>(e.children.data[i]), depth + 1);
+        if (block) Break();
+        return;
+      }
+      case GUMBO_NODE_DOCUMENT:
+        for (unsigned i = 0; i < node->v.document.children.length; ++i)
+          Walk(static_cast<const GumboNode*>(node->v.document.children.data[i]), depth + 1);
+        return;
+      default:
+        return;
+    }
+  }
+};
+
+std::string ToCp932(const std::string& utf8) { return platform::ConvertText(utf8, "UTF-8", "CP932"); }
+
+void ToCp932(std::vector<std::string>& lines) {
+  for (auto& l : lines) l = ToCp932(l);
+}
+
+}  // namespace
+
+ParsedHtml ParseHtml(const std::string& cp932Html) {
+  const std::string utf8 = platform::ConvertText(cp932Html, "CP932", "UTF-8");
+  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.data(), utf8.size());
+  Collector c;
+  if (output) {
+    c.Walk(output->document, 0);
+    c.Break();
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+  }
+  ParsedHtml& r = c.out;
+  r.title = ToCp932(r.title);
+  ToCp932(r.bodyText);
+  ToCp932(r.hyperlinks);
+  ToCp932(r.images);
+  ToCp932(r.emails);
+  return std::move(r);
+}
+
+std::string HtmlToAnalysedText(const ParsedHtml& p) {
+  std::string out = p.title + "\r\n";
+  auto list = [&out](const std::vector<std::string>& lines) {
+    for (const auto& l : lines) out += l + "\r\n";
+  };
+  list(p.bodyText);
+  out += "\r\n";
+  list(p.hyperlinks);
+  out += "\r\n";
+  list(p.images);
+  out += "\r\n";
+  list(p.emails);
+  return out;
+}
+
+}  // namespace sparrel
