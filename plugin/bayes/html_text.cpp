@@ -2,7 +2,9 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "platform/text_codec.hpp"
 #include "plugin/core/text.hpp"
@@ -112,6 +114,47 @@ struct Collector {
   }
 };
 
+// Gumbo's tree building is quadratic in the nesting depth (every start tag
+// looks through the stack of open elements), so hostile markup of thousands
+// of unclosed elements would take seconds. A cheap estimate of the deepest
+// nesting decides whether the markup is handed to gumbo at all.
+constexpr int kMaxNesting = 1000;
+
+int EstimatedNesting(std::string_view html) {
+  int depth = 0, deepest = 0;
+  for (std::size_t p = html.find('<'); p != std::string_view::npos; p = html.find('<', p + 1)) {
+    if (p + 1 >= html.size()) break;
+    const char c = html[p + 1];
+    if (c == '/') {
+      if (depth > 0) --depth;
+    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      deepest = std::max(deepest, ++depth);
+    }
+  }
+  return deepest;
+}
+
+// The fallback for such markup: the text outside the tags, line by line.
+ParsedHtml StripTags(const std::string& utf8) {
+  ParsedHtml r;
+  std::string line;
+  bool inTag = false;
+  for (char c : utf8) {
+    if (c == '<') {
+      inTag = true;
+    } else if (c == '>') {
+      inTag = false;
+    } else if (c == '\r' || c == '\n') {
+      if (!Trim(line).empty()) r.bodyText.push_back(Trim(line));
+      line.clear();
+    } else if (!inTag) {
+      line += c;
+    }
+  }
+  if (!Trim(line).empty()) r.bodyText.push_back(Trim(line));
+  return r;
+}
+
 std::string ToCp932(const std::string& utf8) { return platform::ConvertText(utf8, "UTF-8", "CP932"); }
 
 void ToCp932(std::vector<std::string>& lines) {
@@ -122,8 +165,12 @@ void ToCp932(std::vector<std::string>& lines) {
 
 ParsedHtml ParseHtml(const std::string& cp932Html) {
   const std::string utf8 = platform::ConvertText(cp932Html, "CP932", "UTF-8");
-  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.data(), utf8.size());
   Collector c;
+  GumboOutput* output = nullptr;
+  if (EstimatedNesting(utf8) > kMaxNesting)
+    c.out = StripTags(utf8);
+  else
+    output = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.data(), utf8.size());
   if (output) {
     c.Walk(output->document, 0);
     c.Break();
