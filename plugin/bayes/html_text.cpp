@@ -155,6 +155,17 @@ ParsedHtml StripTags(const std::string& utf8) {
   return r;
 }
 
+// Gumbo records every parse error by default; spam is full of them and we
+// read none, so recording is off (a large part of the parse time otherwise).
+const GumboOptions& Options() {
+  static const GumboOptions options = [] {
+    GumboOptions o = kGumboDefaultOptions;
+    o.max_errors = 0;
+    return o;
+  }();
+  return options;
+}
+
 std::string ToCp932(const std::string& utf8) { return platform::ConvertText(utf8, "UTF-8", "CP932"); }
 
 void ToCp932(std::vector<std::string>& lines) {
@@ -170,11 +181,11 @@ ParsedHtml ParseHtml(const std::string& cp932Html) {
   if (EstimatedNesting(utf8) > kMaxNesting)
     c.out = StripTags(utf8);
   else
-    output = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.data(), utf8.size());
+    output = gumbo_parse_with_options(&Options(), utf8.data(), utf8.size());
   if (output) {
     c.Walk(output->document, 0);
     c.Break();
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    gumbo_destroy_output(&Options(), output);
   }
   ParsedHtml& r = c.out;
   r.title = ToCp932(r.title);

@@ -69,7 +69,7 @@ Candidates AnalyseAndSplit(const std::string& source, const char* tag) {
     c.excluded = true;
     return c;
   }
-  if (SplitLines(analysed).empty()) {
+  if (analysed.empty()) {
     c.empty = true;
     return c;
   }
@@ -103,19 +103,23 @@ int RegisterTokens(bool learn, const std::string& sourceIn, bool asSpam, bool in
     Log(" [db Reg]Exit... JP");
     return kJapaneseExcluded;
   }
-  if (SplitLines(analysed).empty()) {
+  if (analysed.empty()) {  // a text without lines
     Log(" [db Reg]Exit... Count=0");
     return 0;
   }
   const bool japanese = c.japaneseMailFlag;
   if (japanese) Log(" [db Reg]Japanese Mail...");
-  std::vector<std::string> candidates;
-  if (analysed != "NO") candidates = CandidateLines(SplitIntoTokens(analysed, japanese));
+  const std::string split = analysed != "NO" ? SplitIntoTokens(analysed, japanese) : std::string();
+  std::vector<std::string_view> candidates = CandidateViews(split);
   Log(" [db Reg]Source Count " + std::to_string(candidates.size()));
   RemoveShortCandidates(candidates);
   const std::int32_t date = DosDateTimeNow();
   const bool verbose = settings.verboseTrace;
-  if (verbose) Trace(" [db Reg]\r\n" + JoinLines(candidates));
+  if (verbose) {
+    std::string all;
+    for (auto c : candidates) (all += c) += "\r\n";
+    Trace(" [db Reg]\r\n" + all);
+  }
 
   int counter = 1, lastFound = 0;
   bool refused = false;  // a token met a full database in this run

@@ -7,6 +7,7 @@
 namespace sparrel {
 
 void StopWordList::LoadFromText(std::string_view text) {
+  set_.clear();
   words_.clear();
   for (const auto& line : SplitLines(text)) {
     const std::string w = ToLowerAscii(Trim(line));
@@ -14,10 +15,23 @@ void StopWordList::LoadFromText(std::string_view text) {
   }
   std::sort(words_.begin(), words_.end());
   words_.erase(std::unique(words_.begin(), words_.end()), words_.end());
+  for (const auto& w : words_) set_.insert(w);
 }
 
 bool StopWordList::Contains(std::string_view word) const {
-  return std::binary_search(words_.begin(), words_.end(), ToLowerAscii(word));
+  // Tokens are short: lower-case into a small buffer (ASCII letters only;
+  // double-byte characters stay as they are, as ToLowerAscii leaves them).
+  char buf[64];
+  if (word.size() > sizeof buf) return set_.count(ToLowerAscii(word)) > 0;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const auto c = static_cast<unsigned char>(word[i]);
+    buf[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (IsLeadByte(c) && i + 1 < word.size()) {
+      ++i;
+      buf[i] = word[i];
+    }
+  }
+  return set_.count(std::string_view(buf, word.size())) > 0;
 }
 
 }  // namespace sparrel

@@ -3,15 +3,23 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace sparrel {
 
 class StopWordList {
  public:
+  StopWordList() = default;
+  StopWordList(const StopWordList&) = delete;  // the lookup set views the words
+  StopWordList& operator=(const StopWordList&) = delete;
+
   // Loads one word per line (CR LF, LF or CR); blank lines are skipped.
   void LoadFromText(std::string_view text);
-  void Clear() { words_.clear(); }
+  void Clear() {
+    set_.clear();
+    words_.clear();
+  }
   // Case-insensitive (ASCII) lookup.
   bool Contains(std::string_view word) const;
   std::size_t Count() const { return words_.size(); }
@@ -19,6 +27,7 @@ class StopWordList {
 
  private:
   std::vector<std::string> words_;
+  std::unordered_set<std::string_view> set_;  // views of words_, for the lookups
 };
 
 }  // namespace sparrel

@@ -24,7 +24,21 @@ constexpr std::size_t kCandidateCut = 255;
 bool Verbose() { return State().settings.verboseTrace; }
 bool NoJpMail() { return State().settings.bayes.noJpMail == "True"; }
 
-std::string Lower(std::string_view s) { return ToLowerAscii(s); }
+// ASCII lower-casing that leaves double-byte characters alone (as
+// ToLowerAscii), in one pass: the header scan lower-cases every header line.
+std::string Lower(std::string_view s) {
+  std::string r(s);
+  const std::size_t n = r.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(r[i]);
+    if (c < 0x80) {
+      if (c >= 'A' && c <= 'Z') r[i] = static_cast<char>(c + 32);
+    } else if (IsLeadByte(c) && i + 1 < n) {
+      ++i;  // the trail byte is part of the character
+    }
+  }
+  return r;
+}
 
 // ---- host converters ---------------------------------------------------------------------------
 
@@ -73,7 +87,10 @@ std::vector<std::string> TransferDecode(std::vector<std::string> lines, const st
     const std::string out = folder + d.outName;
     try {
       if (platform::FileExists(out)) platform::DeleteFile(out);  // a file left by an earlier failure
-      if (!platform::WriteFileAtomic(tmp, JoinLines(lines))) throw std::runtime_error("cannot write " + tmp);
+      // A scratch file: written in place (no rename, which makes some file
+      // systems flush), removed again below.
+      if (platform::FileExists(tmp)) platform::DeleteFile(tmp);
+      if (!platform::AppendFile(tmp, JoinLines(lines))) throw std::runtime_error("cannot write " + tmp);
       auto convert = Api().*d.convert;
       if (!convert) throw std::runtime_error("no converter");
       convert(out.c_str(), tmp.c_str(), 0);
@@ -487,23 +504,47 @@ std::string SplitIntoTokens(std::string_view text, bool japanese) {
 
 std::vector<std::string> CandidateLines(std::string_view candidates) { return SplitLines(candidates); }
 
+std::vector<std::string_view> CandidateViews(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
 // ---- token acceptance ----------------------------------------------------------------------------
 
-std::string StripTokenEdges(std::string_view token) {
+namespace {
+
+std::string_view TrimView(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
+  return s.substr(b, e - b);
+}
+
+std::string_view StripEdgesView(std::string_view token) {
   std::size_t b = 0;
   while (b < token.size() && IsEdgeCharacter(static_cast<unsigned char>(token[b]))) ++b;
   // Trailing edge characters: only whole single-byte characters, so the
   // character starts of the rest are needed.
-  std::size_t end = b, lastSafe = b;  // lastSafe: end after the last non-edge character
+  std::size_t lastSafe = b;  // end of the last character that is not an edge character
   for (std::size_t i = b; i < token.size();) {
     const std::size_t n = CharLength(token, i);
     if (n == 2 || !IsEdgeCharacter(static_cast<unsigned char>(token[i]))) lastSafe = i + n;
     i += n;
-    end = i;
   }
-  (void)end;
-  return Trim(token.substr(b, lastSafe - b));
+  return TrimView(token.substr(b, lastSafe - b));
 }
+
+}  // namespace
+
+std::string StripTokenEdges(std::string_view token) { return std::string(StripEdgesView(token)); }
 
 bool IsIntegerLiteral(std::string_view t) {
   std::size_t i = 0;
@@ -542,23 +583,29 @@ bool IsIntegerLiteral(std::string_view t) {
 }
 
 std::optional<std::string> AcceptToken(std::string_view candidate, const StopWordList* stopWords) {
-  std::string t = Trim(candidate);
-  if (t.size() > kCandidateCut) t.resize(kCandidateCut);
-  t = Trim(StripTokenEdges(t));
+  std::string_view t = TrimView(candidate);
+  if (t.size() > kCandidateCut) t = t.substr(0, kCandidateCut);
+  t = TrimView(StripEdgesView(t));
   if (t.empty()) return std::nullopt;
   if (t.size() > kMaxTokenBytes) return std::nullopt;
   if (stopWords && stopWords->Contains(t)) return std::nullopt;
   if (IsIntegerLiteral(t)) return std::nullopt;
   if (t == "*****") return std::nullopt;
-  return t;
+  return std::string(t);
 }
 
 void RemoveShortCandidates(std::vector<std::string>& candidates) {
   std::erase_if(candidates, [](const std::string& c) { return c.size() < 3; });
 }
 
-void ForEachAcceptedToken(const std::vector<std::string>& candidates, const StopWordList* stopWords,
-                          int tokenMaxNum, const std::function<void(std::size_t, const std::string&)>& fn) {
+void RemoveShortCandidates(std::vector<std::string_view>& candidates) {
+  std::erase_if(candidates, [](std::string_view c) { return c.size() < 3; });
+}
+
+namespace {
+template <typename Line>
+void AcceptEach(const std::vector<Line>& candidates, const StopWordList* stopWords, int tokenMaxNum,
+                const std::function<void(std::size_t, const std::string&)>& fn) {
   int counter = 1;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (tokenMaxNum >= 0 && counter >= tokenMaxNum) break;
@@ -569,12 +616,24 @@ void ForEachAcceptedToken(const std::vector<std::string>& candidates, const Stop
     ++counter;
   }
 }
+}  // namespace
+
+void ForEachAcceptedToken(const std::vector<std::string>& candidates, const StopWordList* stopWords,
+                          int tokenMaxNum, const std::function<void(std::size_t, const std::string&)>& fn) {
+  AcceptEach(candidates, stopWords, tokenMaxNum, fn);
+}
+
+void ForEachAcceptedToken(const std::vector<std::string_view>& candidates, const StopWordList* stopWords,
+                          int tokenMaxNum, const std::function<void(std::size_t, const std::string&)>& fn) {
+  AcceptEach(candidates, stopWords, tokenMaxNum, fn);
+}
 
 std::vector<std::string> TokensOfMessage(const std::string& source) {
   std::vector<std::string> tokens;
   const std::string analysed = AnalyseMessageText(source);
   if (analysed == "JP" || analysed == "NO") return tokens;
-  std::vector<std::string> candidates = CandidateLines(SplitIntoTokens(analysed, Classifier().japaneseMailFlag));
+  const std::string split = SplitIntoTokens(analysed, Classifier().japaneseMailFlag);
+  std::vector<std::string_view> candidates = CandidateViews(split);
   RemoveShortCandidates(candidates);
   ForEachAcceptedToken(candidates, &Classifier().stopWords, State().settings.bayes.tokenMaxNum,
                        [&](std::size_t, const std::string& t) { tokens.push_back(t); });

@@ -34,6 +34,8 @@ inline constexpr std::size_t kOrdinarySeparators = 18;
 std::string SplitIntoTokens(std::string_view text, bool japanese);
 // Loads a candidate text into lines (CR LF, lone LF or lone CR end a line).
 std::vector<std::string> CandidateLines(std::string_view candidates);
+// The same lines as views into `candidates` (which must outlive them).
+std::vector<std::string_view> CandidateViews(std::string_view candidates);
 
 // Removes EdgeCharacters from both ends (never half a double-byte
 // character), then blanks and control characters.
@@ -49,12 +51,15 @@ std::optional<std::string> AcceptToken(std::string_view candidate, const StopWor
 
 // Rule 1: candidates shorter than 3 bytes go.
 void RemoveShortCandidates(std::vector<std::string>& candidates);
+void RemoveShortCandidates(std::vector<std::string_view>& candidates);
 
 // Rules 2 to 7 over the remaining candidates in order, servicing the message
 // queue between candidates. tokenMaxNum < 0 means no limit (unlearning);
 // otherwise at most tokenMaxNum - 1 tokens are accepted. fn gets the
 // candidate's line index and the token.
 void ForEachAcceptedToken(const std::vector<std::string>& candidates, const StopWordList* stopWords,
+                          int tokenMaxNum, const std::function<void(std::size_t, const std::string&)>& fn);
+void ForEachAcceptedToken(const std::vector<std::string_view>& candidates, const StopWordList* stopWords,
                           int tokenMaxNum, const std::function<void(std::size_t, const std::string&)>& fn);
 
 // The whole chain for one mail (analyse, split in the mode the analysis

@@ -59,7 +59,8 @@ int FileConvert(const char* outFile, const char* inFile, int encode, bool base64
     out = encode ? Base64Encode(*in) : DecodeBase64Lines(*in);
   else
     out = encode ? EncodeQuotedPrintable(*in) : DecodeQuotedPrintable(*in);
-  return platform::WriteFileAtomic(outFile, out) ? 0 : -1;
+  platform::DeleteFile(outFile);
+  return platform::AppendFile(outFile, out) ? 0 : -1;  // a scratch file: no rename needed
 }
 
 }  // namespace
