@@ -104,11 +104,23 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(platform::FileSize(work.path + kCleanDbFile).value_or(0)), spamMails,
               whiteMails);
 
+  // Every test file read once beforehand, so that no contender pays for a
+  // cold page cache (bogofilter runs last and would otherwise profit).
+  std::size_t bytes = 0;
+  for (const auto& m : test) bytes += ReadWhole(m.path).size();
+  std::printf("test messages: %zu bytes\n", bytes);
+
   struct Rate {
     const char* mode;
     double wall, cpu;  // msgs/s
   };
   std::vector<Rate> rates;
+  {
+    // One untimed pass over a few messages: the converters' modules and the
+    // allocator are warm before the first timed method, as for the others.
+    PrepareClassifier(work.path);
+    for (std::size_t i = 0; i < test.size() && i < 200; ++i) RegisterTokens(false, ReadWhole(test[i].path), false, false);
+  }
   for (const char* mode : {"PG", "GR", "GF"}) {
     // A fresh start: load the databases from their files, then classify
     // every test message read from disk.

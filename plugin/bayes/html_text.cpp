@@ -3,7 +3,9 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "platform/text_codec.hpp"
@@ -155,15 +157,40 @@ ParsedHtml StripTags(const std::string& utf8) {
   return r;
 }
 
-// Gumbo records every parse error by default; spam is full of them and we
-// read none, so recording is off (a large part of the parse time otherwise).
-const GumboOptions& Options() {
-  static const GumboOptions options = [] {
-    GumboOptions o = kGumboDefaultOptions;
-    o.max_errors = 0;
-    return o;
-  }();
-  return options;
+// Gumbo allocates every node, string and vector separately; one parse's
+// memory comes from this arena instead and goes all at once afterwards
+// (gumbo_destroy_output is not needed then).
+class Arena {
+ public:
+  void* Allocate(std::size_t n) {
+    n = (n + 15) & ~std::size_t{15};
+    if (n > kBlock / 4) return blocks_.emplace_back(new std::max_align_t[n / sizeof(std::max_align_t) + 1]).get();
+    if (used_ + n > kBlock || blocks_.empty()) {
+      blocks_.emplace_back(new std::max_align_t[kBlock / sizeof(std::max_align_t)]);
+      current_ = reinterpret_cast<char*>(blocks_.back().get());
+      used_ = 0;
+    }
+    void* p = current_ + used_;
+    used_ += n;
+    return p;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 64 * 1024;
+  std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
+  char* current_ = nullptr;
+  std::size_t used_ = 0;
+};
+
+// Options for one parse: the arena, and no error records (gumbo records
+// every parse error by default; spam is full of them and we read none).
+GumboOptions OptionsFor(Arena& arena) {
+  GumboOptions o = kGumboDefaultOptions;
+  o.max_errors = 0;
+  o.userdata = &arena;
+  o.allocator = [](void* userdata, size_t size) { return static_cast<Arena*>(userdata)->Allocate(size); };
+  o.deallocator = [](void*, void*) {};
+  return o;
 }
 
 std::string ToCp932(const std::string& utf8) { return platform::ConvertText(utf8, "UTF-8", "CP932"); }
@@ -174,26 +201,36 @@ void ToCp932(std::vector<std::string>& lines) {
 
 }  // namespace
 
-ParsedHtml ParseHtml(const std::string& cp932Html) {
-  const std::string utf8 = platform::ConvertText(cp932Html, "CP932", "UTF-8");
+namespace {
+ParsedHtml ParseUtf8(const std::string& utf8) {
   Collector c;
+  Arena arena;
+  const GumboOptions options = OptionsFor(arena);
   GumboOutput* output = nullptr;
   if (EstimatedNesting(utf8) > kMaxNesting)
     c.out = StripTags(utf8);
   else
-    output = gumbo_parse_with_options(&Options(), utf8.data(), utf8.size());
+    output = gumbo_parse_with_options(&options, utf8.data(), utf8.size());
   if (output) {
     c.Walk(output->document, 0);
     c.Break();
-    gumbo_destroy_output(&Options(), output);
   }
-  ParsedHtml& r = c.out;
+  return std::move(c.out);
+}
+}  // namespace
+
+ParsedHtml ParseHtml(const std::string& cp932Html) {
+  ParsedHtml r = ParseUtf8(platform::ConvertText(cp932Html, "CP932", "UTF-8"));
   r.title = ToCp932(r.title);
   ToCp932(r.bodyText);
   ToCp932(r.hyperlinks);
   ToCp932(r.images);
   ToCp932(r.emails);
-  return std::move(r);
+  return r;
+}
+
+std::string ExtractHtmlText(const std::string& cp932Html) {
+  return ToCp932(HtmlToAnalysedText(ParseUtf8(platform::ConvertText(cp932Html, "CP932", "UTF-8"))));
 }
 
 std::string HtmlToAnalysedText(const ParsedHtml& p) {

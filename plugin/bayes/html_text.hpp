@@ -23,4 +23,7 @@ ParsedHtml ParseHtml(const std::string& cp932Html);
 // CR LF, images, CR LF, addresses (each list one item per line).
 std::string HtmlToAnalysedText(const ParsedHtml& parsed);
 
+// ParseHtml + HtmlToAnalysedText, CP932 in and out, converting once each way.
+std::string ExtractHtmlText(const std::string& cp932Html);
+
 }  // namespace sparrel

@@ -237,7 +237,7 @@ float ScoreGraham() {
     Trace(" [SpamJudgeTest]a: " + FloatText(g.prod));
     Trace(" [SpamJudgeTest]b: " + FloatText(g.inv));
   }
-  Log(" [SpamJudgeTest]Judgement: " + FloatText(g.score));
+  if (State().settings.LoggingOn()) Log(" [SpamJudgeTest]Judgement: " + FloatText(g.score));
   Log(" [SpamJudgeTest]End.");
   return g.score;
 }
@@ -269,7 +269,7 @@ float ScoreRobinson(bool fisher) {
     Trace(" [SpamJudgeTest(GR)] S: " + FloatText(r.s));
     Trace(" [SpamJudgeTest(GR)] S2: " + FloatText(r.score));
   }
-  Log(" [SpamJudgeTest(GR)]Judgement: " + FloatText(r.score));
+  if (State().settings.LoggingOn()) Log(" [SpamJudgeTest(GR)]Judgement: " + FloatText(r.score));
   Log(" [SpamJudgeTest(GR)]End.");
   return r.score;
 }

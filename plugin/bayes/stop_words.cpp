@@ -15,12 +15,19 @@ void StopWordList::LoadFromText(std::string_view text) {
   }
   std::sort(words_.begin(), words_.end());
   words_.erase(std::unique(words_.begin(), words_.end()), words_.end());
-  for (const auto& w : words_) set_.insert(w);
+  shortest_ = words_.empty() ? 1 : words_.front().size();
+  longest_ = 0;
+  for (const auto& w : words_) {
+    set_.insert(w);
+    shortest_ = std::min(shortest_, w.size());
+    longest_ = std::max(longest_, w.size());
+  }
 }
 
 bool StopWordList::Contains(std::string_view word) const {
   // Tokens are short: lower-case into a small buffer (ASCII letters only;
   // double-byte characters stay as they are, as ToLowerAscii leaves them).
+  if (word.size() < shortest_ || word.size() > longest_) return false;
   char buf[64];
   if (word.size() > sizeof buf) return set_.count(ToLowerAscii(word)) > 0;
   for (std::size_t i = 0; i < word.size(); ++i) {

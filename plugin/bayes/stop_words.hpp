@@ -28,6 +28,7 @@ class StopWordList {
  private:
   std::vector<std::string> words_;
   std::unordered_set<std::string_view> set_;  // views of words_, for the lookups
+  std::size_t shortest_ = 0, longest_ = 0;      // word lengths: most tokens are rejected by them
 };
 
 }  // namespace sparrel

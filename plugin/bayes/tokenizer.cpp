@@ -16,6 +16,8 @@
 namespace sparrel {
 namespace {
 
+std::string_view TrimView(std::string_view s);
+
 constexpr int kMaxParts = 99;            // MIME parts decoded at most
 constexpr std::size_t kMaxPartEnd = 1000;  // a closing boundary beyond this body line ends decoding
 constexpr std::size_t kMaxTokenBytes = 19;
@@ -127,9 +129,9 @@ std::string ConvertPartCharset(std::string text, const std::string& charset) {
 }
 
 // Step 7: HTML text extraction.
-std::string ExtractHtmlText(const std::string& text) {
+std::string HtmlText(const std::string& text) {
   try {
-    return HtmlToAnalysedText(ParseHtml(text));
+    return ExtractHtmlText(text);
   } catch (const std::exception&) {
     Log(" [db anly]Html Parser Error!");
     return text;
@@ -228,7 +230,7 @@ std::vector<std::string> DecodeMultipart(std::vector<std::string>& body, const s
       std::string text = ConvertPartCharset(JoinLines(part), scan.charset);
       if (scan.html) {
         Log(" [db anly]HTML Parse...");
-        text = ExtractHtmlText(text);
+        text = HtmlText(text);
       }
       for (auto& l : SplitLines(text)) decoded.push_back(std::move(l));
     }
@@ -264,7 +266,7 @@ std::vector<std::string> DecodeSinglePart(std::vector<std::string> body, const M
     Log(" [db anly]euc-jp Decode");
     text = HostDecode(&TKestrixAPI::KXA_EUC_JP, text);
   }
-  if (ContainsText(h.contentType, "text/html")) text = ExtractHtmlText(text);
+  if (ContainsText(h.contentType, "text/html")) text = HtmlText(text);
   Log(" [db anly]Decode OK");
   return SplitLines(text);
 }
@@ -313,17 +315,21 @@ std::string ReplaceSingleCharacters(const std::string& s, const std::bitset<256>
                                     const std::bitset<65536>* doubles) {
   std::string out;
   out.reserve(s.size() + s.size() / 4);
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t n = CharLength(s, i);
+  const std::size_t n = s.size();
+  std::size_t run = 0;  // start of the characters not yet copied
+  for (std::size_t i = 0; i < n;) {
     const auto c = static_cast<unsigned char>(s[i]);
-    const bool sep = n == 1 ? bytes.test(c)
-                            : doubles && doubles->test(c << 8 | static_cast<unsigned char>(s[i + 1]));
-    if (sep)
+    const bool twoBytes = IsLeadByte(c) && i + 1 < n;
+    const bool sep = twoBytes ? doubles && doubles->test(c << 8 | static_cast<unsigned char>(s[i + 1])) : bytes.test(c);
+    const std::size_t len = twoBytes ? 2 : 1;
+    if (sep) {
+      out.append(s, run, i - run);
       out += "\r\n";
-    else
-      out.append(s, i, n);
-    i += n;
+      run = i + len;
+    }
+    i += len;
   }
+  out.append(s, run, n - run);
   return out;
 }
 
@@ -358,22 +364,40 @@ bool IsEdgeCharacter(unsigned char c) {
 
 // ---- header scan ---------------------------------------------------------------------------------
 
-MailHeaderScan ScanMailHeader(const std::vector<std::string>& lines) {
+namespace {
+
+// ASCII lower-casing into a reused buffer (double-byte characters untouched).
+void LowerInto(std::string_view s, std::string& out) {
+  out.assign(s);
+  const std::size_t n = out.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    if (c < 0x80) {
+      if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);
+    } else if (IsLeadByte(c) && i + 1 < n) {
+      ++i;
+    }
+  }
+}
+
+template <typename Line>
+MailHeaderScan ScanHeaderLines(const std::vector<Line>& lines) {
   MailHeaderScan h;
+  std::string lower;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
+    const std::string_view line = lines[i];
     if (line.size() <= 1) {
       h.headerEnd = i;
       break;
     }
-    const std::string lower = Lower(line);
+    LowerInto(line, lower);
     if (!h.hasSubject) {
       if (const auto p = lower.find("subject:"); p != std::string::npos) {
         h.hasSubject = true;
         h.subject = line.substr(p + 8);
         // Continuation lines of encoded words; joined without their blanks.
         for (std::size_t j = i + 1; j < lines.size(); ++j) {
-          const std::string t = Trim(lines[j]);
+          const std::string_view t = TrimView(lines[j]);
           if (t.empty() || t[0] != '=') break;
           h.subject += t;
         }
@@ -389,7 +413,7 @@ MailHeaderScan ScanMailHeader(const std::vector<std::string>& lines) {
       h.agent = MailerValue(line.substr(p + 13));
     }
     if (const auto p = lower.find("boundary=\""); p != std::string::npos) {
-      const std::string rest = line.substr(p + 10);
+      const std::string_view rest = line.substr(p + 10);
       h.boundary = rest.substr(0, rest.find('"'));
     }
   }
@@ -397,13 +421,17 @@ MailHeaderScan ScanMailHeader(const std::vector<std::string>& lines) {
   return h;
 }
 
+}  // namespace
+
+MailHeaderScan ScanMailHeader(const std::vector<std::string>& lines) { return ScanHeaderLines(lines); }
+
 // ---- AnalyseMessageText --------------------------------------------------------------------------
 
 std::string AnalyseMessageText(const std::string& source) {
   auto& flag = Classifier().japaneseMailFlag;
   Log(" [db anly]Start!");
   flag = false;
-  std::vector<std::string> lines = SplitLines(source);
+  std::vector<std::string_view> lines = CandidateViews(source);  // the lines, as views into source
   Log(" [db anly]Total Count " + std::to_string(lines.size()));
   if (lines.empty()) {
     Log(" [db anly]Empty...");
@@ -411,10 +439,12 @@ std::string AnalyseMessageText(const std::string& source) {
   }
   if (Verbose()) Trace(" [db anly]" + source);
 
-  MailHeaderScan h = ScanMailHeader(lines);
+  MailHeaderScan h = ScanHeaderLines(lines);
   Log(" [db anly]Header Analyze OK");
   if (h.mailer.empty()) h.mailer = "NONEXMAILER";
-  std::vector<std::string> body(lines.begin() + static_cast<std::ptrdiff_t>(h.headerEnd + 1), lines.end());
+  std::vector<std::string> body;
+  body.reserve(lines.size() - std::min(lines.size(), h.headerEnd + 1));
+  for (std::size_t i = h.headerEnd + 1; i < lines.size(); ++i) body.emplace_back(lines[i]);
   lines.clear();
 
   body = h.boundary.empty() ? DecodeSinglePart(std::move(body), h) : DecodeMultipart(body, h.boundary);
@@ -506,6 +536,7 @@ std::vector<std::string> CandidateLines(std::string_view candidates) { return Sp
 
 std::vector<std::string_view> CandidateViews(std::string_view text) {
   std::vector<std::string_view> lines;
+  lines.reserve(text.size() / 6 + 4);
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\r' && text[i] != '\n') continue;
