@@ -52,7 +52,7 @@ TEST(Learning, LearningTwiceCountsTwoAndRaisesSpamMailCountByTwo) {
   EXPECT_EQ(host.ui.boxes.back().text.rfind(std::string(msg::kBayesSpamLearnedPrefix) + "\r\n\r\n", 0), 0u);
   EXPECT_EQ(Classifier().labels.spamTokens, std::string(msg::kBayesLabelSpamTokens) + std::to_string(db.GetCount() - 1));
   // The date of the run.
-  EXPECT_EQ(db.Get(0).lastLearned, DosDateTime(2024, 3, 15, 10, 20, 30));
+  EXPECT_EQ(+db.Get(0).lastLearned, DosDateTime(2024, 3, 15, 10, 20, 30));
 }
 
 TEST(Learning, AWordRepeatedFiveTimesGetsCountFive) {

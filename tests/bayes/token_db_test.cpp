@@ -131,7 +131,7 @@ TEST(TokenDb, AssignAndAddStringsCopyEntries) {
   b.Add("z", 1, 0);
   b.Assign(a);
   ASSERT_EQ(b.GetCount(), 2);
-  EXPECT_EQ(b.Get(1).count, 3);
+  EXPECT_EQ(+b.Get(1).count, 3);
   b.AddStrings(a);
   EXPECT_EQ(b.GetCount(), 4);
   EXPECT_EQ(FindIndex(b, "y"), 1);
@@ -147,7 +147,7 @@ TEST(TokenDb, PutOverwritesInPlace) {
   e.count = 9;
   db.Put(0, e);
   EXPECT_EQ(db.Get(0).Word(), "c");
-  EXPECT_EQ(db.Get(0).count, 9);
+  EXPECT_EQ(+db.Get(0).count, 9);
   EXPECT_EQ(FindIndex(db, "a"), -1);
   EXPECT_EQ(FindIndex(db, "c"), 0);
 }
@@ -163,8 +163,8 @@ TEST(TokenDb, SaveAndLoadRoundTrip) {
   ASSERT_EQ(back.GetCount(), 101);
   for (int i = 0; i < 101; ++i) {
     EXPECT_EQ(back.Get(i).Word(), db.Get(i).Word());
-    EXPECT_EQ(back.Get(i).count, i + 1);
-    EXPECT_EQ(back.Get(i).lastLearned, i * 1000);
+    EXPECT_EQ(+back.Get(i).count, i + 1);
+    EXPECT_EQ(+back.Get(i).lastLearned, i * 1000);
   }
   EXPECT_EQ(FindIndex(back, "word57"), 57);
 }
