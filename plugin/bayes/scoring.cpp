@@ -101,7 +101,7 @@ std::vector<TokenEvidence> CollectEvidence(const std::vector<std::string>& token
 //   score = prod p_i / (prod p_i + prod (1 - p_i)),
 // products in extended precision (80-bit long double here, as Delphi's
 // Extended), score rounded to a 32-bit float; an exact 0 becomes 0.01.
-// Selection: a descending and an ascending stable sort (the order the
+// Selection: a descending and an ascending stable order (the order the
 // described bubble sort gives: equal probabilities keep their mail order),
 // then two cursors; the low side wins only when strictly farther from 0.5.
 // Defined beyond the spec: prod + inv = 0 happens only when a probability 1
@@ -112,12 +112,21 @@ GrahamCombination CombineGraham(const std::vector<TokenEvidence>& tokens, int cu
   const std::size_t k = static_cast<std::size_t>(std::clamp(cutOff, 1, static_cast<int>(kSignificantTokens)));
   const std::size_t n = tokens.size();
   if (n >= k) {
+    // At most k entries of each sequence are ever taken, so only the first k
+    // of each stable order are needed: a partial sort with the mail order as
+    // the tie-break gives exactly those.
     std::vector<std::size_t> high(n), low(n);
     for (std::size_t i = 0; i < n; ++i) high[i] = low[i] = i;
-    std::stable_sort(high.begin(), high.end(),
-                     [&](std::size_t a, std::size_t b) { return tokens[a].probability > tokens[b].probability; });
-    std::stable_sort(low.begin(), low.end(),
-                     [&](std::size_t a, std::size_t b) { return tokens[a].probability < tokens[b].probability; });
+    std::partial_sort(high.begin(), high.begin() + static_cast<std::ptrdiff_t>(k), high.end(),
+                      [&](std::size_t a, std::size_t b) {
+                        const float pa = tokens[a].probability, pb = tokens[b].probability;
+                        return pa > pb || (pa == pb && a < b);
+                      });
+    std::partial_sort(low.begin(), low.begin() + static_cast<std::ptrdiff_t>(k), low.end(),
+                      [&](std::size_t a, std::size_t b) {
+                        const float pa = tokens[a].probability, pb = tokens[b].probability;
+                        return pa < pb || (pa == pb && a < b);
+                      });
     std::size_t h = 0, l = 0;
     for (std::size_t e = 0; e < k; ++e) {
       const float ph = tokens[high[h]].probability, pl = tokens[low[l]].probability;

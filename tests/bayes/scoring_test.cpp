@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "fake_host.hpp"
 #include "platform/files.hpp"
@@ -107,6 +108,44 @@ TEST(Scoring, SelectionTakesTheTokensFarthestFromHalfHighSideOnTies) {
   // Distances in extended precision: 0.9f - 0.5 = 0.39999998 < 0.5 - 0.1f = 0.40000000,
   // so 0.1 goes first; then 0.9 (0.39999998) beats 0.2 (0.29999999) and 0.8f (0.30000001) beats 0.2.
   EXPECT_EQ(got, (std::vector<float>{0.99f, 0.1f, 0.9f, 0.8f}));
+}
+
+// The described selection: two bubble sorts of N passes exchanging only
+// strictly out-of-order neighbours, then the two cursors.
+std::vector<std::string> BubbleSelection(const std::vector<TokenEvidence>& ev, std::size_t k) {
+  std::vector<std::size_t> high(ev.size()), low(ev.size());
+  for (std::size_t i = 0; i < ev.size(); ++i) high[i] = low[i] = i;
+  for (std::size_t pass = 0; pass < ev.size(); ++pass)
+    for (std::size_t j = 0; j + 1 < ev.size(); ++j) {
+      if (ev[high[j]].probability < ev[high[j + 1]].probability) std::swap(high[j], high[j + 1]);
+      if (ev[low[j]].probability > ev[low[j + 1]].probability) std::swap(low[j], low[j + 1]);
+    }
+  std::vector<std::string> out;
+  std::size_t h = 0, l = 0;
+  for (std::size_t e = 0; e < k; ++e) {
+    if ((static_cast<long double>(ev[high[h]].probability) - 0.5L) < (0.5L - static_cast<long double>(ev[low[l]].probability)))
+      out.push_back(ev[low[l++]].word);
+    else
+      out.push_back(ev[high[h++]].word);
+  }
+  return out;
+}
+
+TEST(Scoring, SelectionMatchesTheDescribedBubbleSort) {
+  std::mt19937 rng(99);
+  const float values[] = {0.0f, 0.01f, 0.2f, 0.4f, 0.5f, 0.6f, 0.8f, 0.99f, 1.0f};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<TokenEvidence> ev(15 + rng() % 60);
+    for (std::size_t i = 0; i < ev.size(); ++i) {
+      ev[i].probability = values[rng() % 9];
+      ev[i].word = "t" + std::to_string(i);
+    }
+    const std::size_t k = 1 + rng() % 15;
+    const auto g = CombineGraham(ev, static_cast<int>(k), 0.4f);
+    std::vector<std::string> got;
+    for (const auto& c : g.combined) got.push_back(c.word);
+    ASSERT_EQ(got, BubbleSelection(ev, k)) << "round " << round;
+  }
 }
 
 TEST(Scoring, UndefinedPgCaseIsDefined) {
