@@ -229,8 +229,19 @@ ParsedHtml ParseHtml(const std::string& cp932Html) {
   return r;
 }
 
+namespace {
+bool IsAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+}  // namespace
+
 std::string ExtractHtmlText(const std::string& cp932Html) {
-  return ToCp932(HtmlToAnalysedText(ParseUtf8(platform::ConvertText(cp932Html, "CP932", "UTF-8"))));
+  // ASCII is the same in CP932 and UTF-8: most mail skips both conversions.
+  std::string text = HtmlToAnalysedText(
+      ParseUtf8(IsAscii(cp932Html) ? cp932Html : platform::ConvertText(cp932Html, "CP932", "UTF-8")));
+  return IsAscii(text) ? text : ToCp932(text);
 }
 
 std::string HtmlToAnalysedText(const ParsedHtml& p) {

@@ -1,9 +1,9 @@
 // StopWordList (Part 2.1): the sorted, case-insensitive list of the "STO"
 // resource words; a second copy of a word is ignored.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace sparrel {
@@ -17,7 +17,7 @@ class StopWordList {
   // Loads one word per line (CR LF, LF or CR); blank lines are skipped.
   void LoadFromText(std::string_view text);
   void Clear() {
-    set_.clear();
+    slots_.clear();
     words_.clear();
   }
   // Case-insensitive (ASCII) lookup.
@@ -27,8 +27,10 @@ class StopWordList {
 
  private:
   std::vector<std::string> words_;
-  std::unordered_set<std::string_view> set_;  // views of words_, for the lookups
-  std::size_t shortest_ = 0, longest_ = 0;      // word lengths: most tokens are rejected by them
+  // The lookup table: open addressing over FNV-1a of the lower-cased word,
+  // slots hold index + 1 into words_ (0 = empty); a power of two, under half full.
+  std::vector<std::uint16_t> slots_;
+  std::size_t shortest_ = 0, longest_ = 0;  // word lengths: many tokens are rejected by them
 };
 
 }  // namespace sparrel
