@@ -9,6 +9,7 @@
 #include "plugin/bayes/classifier_state.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/text.hpp"
+#include "test_folder.hpp"
 #include "tools/sparrel-tool/report.hpp"
 
 namespace sparrel {
@@ -242,6 +243,36 @@ TEST(Tokenizer, GoldenFiles) {
     ++compared;
   }
   EXPECT_GE(compared, 4);
+}
+
+}  // namespace
+}  // namespace sparrel
+
+namespace sparrel {
+namespace {
+
+std::string RunTool(const std::string& args) {
+  std::string out;
+  if (FILE* p = ::popen((std::string(SPARREL_BIN_DIR) + "/sparrel-tool " + args + " 2>&1").c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+TEST(SparrelTool, TokensPrintsTheGoldenReportAndScoreUsesTheFolder) {
+  const std::string dir = std::string(SPARREL_TEST_FIXTURES) + "/bayes/";
+  if (!platform::FileExists(std::string(SPARREL_BIN_DIR) + "/sparrel-tool")) GTEST_SKIP() << "sparrel-tool not built";
+  EXPECT_EQ(RunTool("tokens " + dir + "plain.eml"), platform::ReadFile(dir + "plain.tokens").value());
+  TestFolder folder;
+  EXPECT_NE(RunTool("learn spam --plugin-folder " + folder.path + " " + dir + "plain.eml").find("learned 1 mails"),
+            std::string::npos);
+  const std::string score = RunTool("score " + dir + "plain.eml --plugin-folder " + folder.path + " --mode GR");
+  EXPECT_NE(score.find("mode GR, SpamMailCount 1, WhiteMailCount 0"), std::string::npos) << score;
+  EXPECT_NE(score.find("score "), std::string::npos);
+  EXPECT_EQ(platform::FileSize(folder.path + "Sparrel.spm").value() % 27, 0u);
 }
 
 }  // namespace

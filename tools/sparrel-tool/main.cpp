@@ -1,6 +1,7 @@
 // sparrel-tool: shows what the classifier sees in a mail.
 //   sparrel-tool tokens MAILFILE
 //   sparrel-tool score MAILFILE --plugin-folder DIR [--mode PG|GR|GF]
+//   sparrel-tool learn spam|clean --plugin-folder DIR MAILFILE...
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,8 @@
 
 #include "platform/files.hpp"
 #include "platform/text_codec.hpp"
+#include "plugin/bayes/classifier_state.hpp"
+#include "plugin/bayes/learning.hpp"
 #include "plugin/core/process_state.hpp"
 #include "tools/sparrel-tool/report.hpp"
 
@@ -18,7 +21,8 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: sparrel-tool tokens MAILFILE\n"
-               "       sparrel-tool score MAILFILE --plugin-folder DIR [--mode PG|GR|GF]\n";
+               "       sparrel-tool score MAILFILE --plugin-folder DIR [--mode PG|GR|GF]\n"
+               "       sparrel-tool learn spam|clean --plugin-folder DIR MAILFILE...\n";
   return 2;
 }
 
@@ -34,9 +38,50 @@ struct ScratchFolder {
   }
 };
 
+
+// Learns mails into a plug-in folder's database as the batch learning does
+// (RegisterTokens, non-interactive), then saves the database and the counters.
+int Learn(int argc, char** argv) {
+  if (argc < 6 || std::string(argv[3]) != "--plugin-folder") return Usage();
+  const std::string kind = argv[2];
+  if (kind != "spam" && kind != "clean") return Usage();
+  std::string folder = argv[4];
+  if (folder.back() != '/') folder += '/';
+  ScratchFolder scratch;
+  sparrel::offline::PrepareStandalone(scratch.path);
+  if (const std::string err = sparrel::offline::LoadPluginFolder(folder); !err.empty()) {
+    std::cerr << "sparrel-tool: " << err << "\n";
+    return 1;
+  }
+  const bool spam = kind == "spam";
+  try {
+    for (int i = 5; i < argc; ++i) {
+      const auto source = platform::ReadFile(argv[i]);
+      if (!source) {
+        std::cerr << "sparrel-tool: cannot read " << argv[i] << "\n";
+        return 1;
+      }
+      sparrel::RegisterTokens(true, *source, spam, false);
+    }
+    if (spam)
+      sparrel::SaveSpamTokenDb();
+    else
+      sparrel::SaveCleanTokenDb();
+    sparrel::SaveMailCounts();
+  } catch (const std::exception& e) {
+    std::cerr << "sparrel-tool: " << e.what() << "\n";
+    return 1;
+  }
+  const auto& c = sparrel::Classifier();
+  std::cout << "learned " << (argc - 5) << " mails as " << kind << ": Sparrel.spm " << c.spamTokenDb.GetCount()
+            << " entries, Sparrel.cln " << c.cleanTokenDb.GetCount() << " entries\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "learn") return Learn(argc, argv);
   if (argc < 3) return Usage();
   const std::string command = argv[1];
   const std::string mailFile = argv[2];
