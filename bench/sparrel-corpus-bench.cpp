@@ -1,8 +1,13 @@
-// sparrel-corpus-bench [GROUP...]: the classifier on the public SpamAssassin
+// sparrel-corpus-bench [--repeat N] [GROUP...]: the classifier on the public SpamAssassin
 // corpus. Learns the first half (by file name) of easy-ham-1 and spam-1,
 // classifies their second halves plus any other groups named, with PG, GR
 // and GF, and compares with bogofilter on the same messages when installed.
+// Every timed classification (ours per method, bogofilter's) runs N times
+// (default 3) and the fastest run counts, on both sides alike: the shared
+// machines this runs on are noisy.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,8 +78,13 @@ int main(int argc, char** argv) {
   std::vector<Labeled> train, test;
   for (std::size_t i = 0; i < ham.size(); ++i) (i < ham.size() / 2 ? train : test).push_back({ham[i].path, false, "easy-ham-1"});
   for (std::size_t i = 0; i < spam.size(); ++i) (i < spam.size() / 2 ? train : test).push_back({spam[i].path, true, "spam-1"});
+  int repeat = 3;
   for (int a = 1; a < argc; ++a) {
     const std::string group = argv[a];
+    if (group == "--repeat" && a + 1 < argc) {
+      repeat = std::max(1, std::atoi(argv[++a]));
+      continue;
+    }
     const bool isSpam = group.find("spam") != std::string::npos;
     for (const auto& m : LoadGroup(*corpus, group)) test.push_back({m.path, isSpam, group});
   }
@@ -121,7 +131,8 @@ int main(int argc, char** argv) {
     PrepareClassifier(work.path);
     for (std::size_t i = 0; i < test.size() && i < 200; ++i) RegisterTokens(false, ReadWhole(test[i].path), false, false);
   }
-  for (const char* mode : {"PG", "GR", "GF"}) {
+  for (const char* mode : {"PG", "GR", "GF"})
+  for (int run = 0; run < repeat; ++run) {
     // A fresh start: load the databases from their files, then classify
     // every test message read from disk.
     t0 = Clock::now();
@@ -148,11 +159,18 @@ int main(int argc, char** argv) {
       }
     }
     const double secs = Seconds(t0), cpu = CpuSeconds() - c0;
-    rates.push_back({mode, test.size() / secs, test.size() / cpu});
-    std::printf("classifying %s (Judge %.2f): %zu msgs in %.3f s = %.1f msgs/s, CPU %.3f s = %.1f msgs/s "
+    if (run == 0) {
+      rates.push_back({mode, test.size() / secs, test.size() / cpu});
+    } else {
+      rates.back().wall = std::max(rates.back().wall, test.size() / secs);
+      rates.back().cpu = std::max(rates.back().cpu, test.size() / cpu);
+    }
+    if (run + 1 < repeat) continue;
+    const Rate& best = rates.back();
+    std::printf("classifying %s (Judge %.2f): %zu msgs, best of %d: %.3f s = %.1f msgs/s, CPU %.3f s = %.1f msgs/s "
                 "(database load included); ham >= Judge: %d of %d, spam < Judge: %d of %d\n",
-                mode, s.bayes.judge, test.size(), secs, test.size() / secs, cpu, test.size() / cpu, v.hamAtOrAbove,
-                v.ham, v.spamBelow, v.spam);
+                mode, s.bayes.judge, test.size(), repeat, test.size() / best.wall, best.wall, test.size() / best.cpu,
+                best.cpu, v.hamAtOrAbove, v.ham, v.spamBelow, v.spam);
     for (const auto& [group, g] : byGroup)
       std::printf("    %-12s ham >= Judge %d of %d, spam < Judge %d of %d\n", group.c_str(), g.hamAtOrAbove, g.ham,
                   g.spamBelow, g.spam);
@@ -172,7 +190,13 @@ int main(int argc, char** argv) {
   const std::string testList = ListFile(work.path, "test.list", test);
   RunTimed("bogofilter -d '" + dir + "' -n -b < " + hamList, learnHam, cpuHam);
   RunTimed("bogofilter -d '" + dir + "' -s -b < " + spamList, learnSpam, cpuSpam);
-  const std::string out = RunTimed("bogofilter -d '" + dir + "' -t -b < " + testList, classify, cpuClassify);
+  std::string out;
+  for (int run = 0; run < repeat; ++run) {
+    double wall = 0, cpu = 0;
+    out = RunTimed("bogofilter -d '" + dir + "' -t -b < " + testList, wall, cpu);
+    classify = run == 0 ? wall : std::min(classify, wall);
+    cpuClassify = run == 0 ? cpu : std::min(cpuClassify, cpu);
+  }
   Verdicts v;
   std::size_t i = 0;
   for (std::size_t p = 0; p < out.size() && i < test.size(); ++i) {
@@ -189,9 +213,9 @@ int main(int argc, char** argv) {
   std::printf("\n== bogofilter (same messages, same run, whole process) ==\n");
   std::printf("learning: %zu msgs in %.3f s = %.1f msgs/s (CPU %.3f s = %.1f msgs/s)\n", train.size(),
               learnHam + learnSpam, bogoLearn, cpuHam + cpuSpam, bogoLearnCpu);
-  std::printf("classifying: %zu msgs in %.3f s = %.1f msgs/s (CPU %.3f s = %.1f msgs/s); "
+  std::printf("classifying: %zu msgs, best of %d: %.3f s = %.1f msgs/s (CPU %.3f s = %.1f msgs/s); "
               "ham as spam: %d of %d, spam not as spam: %d of %d\n",
-              test.size(), classify, bogoClassify, cpuClassify, bogoClassifyCpu, v.hamAtOrAbove, v.ham, v.spamBelow,
+              test.size(), repeat, classify, bogoClassify, cpuClassify, bogoClassifyCpu, v.hamAtOrAbove, v.ham, v.spamBelow,
               v.spam);
   std::printf("\nratio Sparrel/bogofilter learning: %.2fx wall, %.2fx CPU\n", (train.size() / learnSeconds) / bogoLearn,
               (train.size() / learnCpu) / bogoLearnCpu);

@@ -1,6 +1,9 @@
 #include "plugin/bayes/tokenizer.hpp"
 
+#include <algorithm>
+#include <array>
 #include <bitset>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/files.hpp"
@@ -40,6 +43,19 @@ std::string Lower(std::string_view s) {
     }
   }
   return r;
+}
+
+// Lines joined with CR LF after each (JoinLines without a temporary per line).
+std::string JoinText(const std::vector<std::string>& lines) {
+  std::size_t size = 0;
+  for (const auto& l : lines) size += l.size() + 2;
+  std::string out;
+  out.reserve(size);
+  for (const auto& l : lines) {
+    out += l;
+    out += "\r\n";
+  }
+  return out;
 }
 
 // ---- host converters ---------------------------------------------------------------------------
@@ -92,7 +108,7 @@ std::vector<std::string> TransferDecode(std::vector<std::string> lines, const st
       // A scratch file: written in place (no rename, which makes some file
       // systems flush), removed again below.
       if (platform::FileExists(tmp)) platform::DeleteFile(tmp);
-      if (!platform::AppendFile(tmp, JoinLines(lines))) throw std::runtime_error("cannot write " + tmp);
+      if (!platform::AppendFile(tmp, JoinText(lines))) throw std::runtime_error("cannot write " + tmp);
       auto convert = Api().*d.convert;
       if (!convert) throw std::runtime_error("no converter");
       convert(out.c_str(), tmp.c_str(), 0);
@@ -227,7 +243,7 @@ std::vector<std::string> DecodeMultipart(std::vector<std::string>& body, const s
       Log(" [db anly]Text Message...");
       part = TransferDecode(std::move(part), scan.encoding, false);
       DetectJapanese(scan.charset);
-      std::string text = ConvertPartCharset(JoinLines(part), scan.charset);
+      std::string text = ConvertPartCharset(JoinText(part), scan.charset);
       if (scan.html) {
         Log(" [db anly]HTML Parse...");
         text = HtmlText(text);
@@ -244,31 +260,44 @@ std::vector<std::string> DecodeMultipart(std::vector<std::string>& body, const s
 std::vector<std::string> DecodeSinglePart(std::vector<std::string> body, const MailHeaderScan& h) {
   body = TransferDecode(std::move(body), h.transferEncoding, true);
   DetectJapanese(h.contentType);
-  std::string text = JoinLines(body);
+  // The conversions work on the whole text; plain mail needs none, and its
+  // lines are kept as they are (joining and splitting again gives the same
+  // lines: none holds a line break).
+  std::string text;
+  bool joined = false;
+  auto whole = [&]() -> std::string& {
+    if (!joined) {
+      text = JoinText(body);
+      joined = true;
+    }
+    return text;
+  };
   if (ContainsText(h.contentType, "iso-2022-jp")) {
     Log(" [db anly]iso-2022-jp Decode");
-    text = HostDecode(&TKestrixAPI::KXA_ISO_2022_JP, text);
+    text = HostDecode(&TKestrixAPI::KXA_ISO_2022_JP, whole());
   }
-  if (ContainsJisKanjiIn(text)) {
+  const bool jis = joined ? ContainsJisKanjiIn(text)
+                          : std::any_of(body.begin(), body.end(), [](const std::string& l) { return ContainsJisKanjiIn(l); });
+  if (jis) {
     Log(" [db anly]iso-2022-jp(2) Decode");
     Classifier().japaneseMailFlag = true;
-    if (!NoJpMail()) text = HostDecode(&TKestrixAPI::KXA_ISO_2022_JP, text);
+    if (!NoJpMail()) text = HostDecode(&TKestrixAPI::KXA_ISO_2022_JP, whole());
   }
   if (ContainsText(h.contentType, "utf-8")) {
     Log(" [db anly]utf-8 Decode");
-    text = HostDecode(&TKestrixAPI::KXA_UTF_8, text);
+    text = HostDecode(&TKestrixAPI::KXA_UTF_8, whole());
   }
   if (ContainsText(h.contentType, "utf-7")) {
     Log(" [db anly]utf-7 Decode");
-    text = HostDecode(&TKestrixAPI::KXA_UTF_7, text);
+    text = HostDecode(&TKestrixAPI::KXA_UTF_7, whole());
   }
   if (ContainsText(h.contentType, "euc-jp")) {
     Log(" [db anly]euc-jp Decode");
-    text = HostDecode(&TKestrixAPI::KXA_EUC_JP, text);
+    text = HostDecode(&TKestrixAPI::KXA_EUC_JP, whole());
   }
-  if (ContainsText(h.contentType, "text/html")) text = HtmlText(text);
+  if (ContainsText(h.contentType, "text/html")) text = HtmlText(whole());
   Log(" [db anly]Decode OK");
-  return SplitLines(text);
+  return joined ? SplitLines(text) : std::move(body);
 }
 
 // ---- SplitIntoTokens helpers --------------------------------------------------------------------
@@ -313,15 +342,31 @@ const SeparatorSets& Separators() {
 // pass gives what one pass per table entry gives.
 std::string ReplaceSingleCharacters(const std::string& s, const std::bitset<256>& bytes,
                                     const std::bitset<65536>* doubles) {
+  // Byte classes: 0 plain, 1 separator, 2 lead byte of a double-byte character.
+  std::array<std::uint8_t, 256> kind{};
+  for (int c = 0; c < 256; ++c)
+    kind[static_cast<std::size_t>(c)] = IsLeadByte(static_cast<unsigned char>(c)) ? 2 : bytes.test(static_cast<std::size_t>(c)) ? 1 : 0;
   std::string out;
   out.reserve(s.size() + s.size() / 4);
   const std::size_t n = s.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   std::size_t run = 0;  // start of the characters not yet copied
   for (std::size_t i = 0; i < n;) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const bool twoBytes = IsLeadByte(c) && i + 1 < n;
-    const bool sep = twoBytes ? doubles && doubles->test(c << 8 | static_cast<unsigned char>(s[i + 1])) : bytes.test(c);
-    const std::size_t len = twoBytes ? 2 : 1;
+    const std::uint8_t k = kind[p[i]];
+    if (k == 0) {
+      ++i;
+      continue;
+    }
+    std::size_t len = 1;
+    bool sep = k == 1;
+    if (k == 2) {
+      if (i + 1 < n) {
+        len = 2;
+        sep = doubles && doubles->test(static_cast<std::size_t>(p[i] << 8 | p[i + 1]));
+      } else {
+        sep = bytes.test(p[i]);  // a lone lead byte at the end is a character of its own
+      }
+    }
     if (sep) {
       out.append(s, run, i - run);
       out += "\r\n";
@@ -476,16 +521,17 @@ std::string AnalyseMessageText(const std::string& source) {
 
   // Step 11: the analysed-text layout.
   if (flag && NoJpMail()) return "JP";
-  std::vector<std::string> out{domain, ",", local, ","};
+  std::vector<std::string> head{domain, ",", local, ","};
   if (h.hasAgent) {
-    out.push_back(h.agent);
-    out.push_back(",");
+    head.push_back(h.agent);
+    head.push_back(",");
   }
-  out.push_back(h.mailer);
-  out.push_back(",");
-  out.push_back(h.subject);
-  for (auto& l : body) out.push_back(std::move(l));
-  return JoinLines(out);
+  head.push_back(h.mailer);
+  head.push_back(",");
+  head.push_back(h.subject);
+  std::string out = JoinText(head);
+  out += JoinText(body);
+  return out;
 }
 
 // ---- SplitIntoTokens -----------------------------------------------------------------------------
@@ -536,15 +582,27 @@ std::vector<std::string> CandidateLines(std::string_view candidates) { return Sp
 
 std::vector<std::string_view> CandidateViews(std::string_view text) {
   std::vector<std::string_view> lines;
-  lines.reserve(text.size() / 6 + 4);
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
+  lines.reserve(text.size() / 8 + 4);
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  // The next CR and LF, each found with memchr and looked for again only
+  // once passed.
+  auto next = [end](const char* from, char c) {
+    const void* p = from < end ? std::memchr(from, c, static_cast<std::size_t>(end - from)) : nullptr;
+    return p ? static_cast<const char*>(p) : end;
+  };
+  const char* start = begin;
+  const char* cr = next(begin, '\r');
+  const char* lf = next(begin, '\n');
+  while (start < end) {
+    if (cr < start) cr = next(start, '\r');
+    if (lf < start) lf = next(start, '\n');
+    const char* brk = std::min(cr, lf);
+    if (brk == end) break;
+    lines.emplace_back(start, static_cast<std::size_t>(brk - start));
+    start = brk + ((*brk == '\r' && brk + 1 < end && brk[1] == '\n') ? 2 : 1);
   }
-  if (start < text.size()) lines.push_back(text.substr(start));
+  if (start < end) lines.emplace_back(start, static_cast<std::size_t>(end - start));
   return lines;
 }
 
