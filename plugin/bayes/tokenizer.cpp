@@ -136,6 +136,7 @@ void DetectJapanese(const std::string& charset) {
 }
 
 // Step 6 conversions of a MIME part, in the order ISO-2022-JP, UTF-8, UTF-7, EUC-JP.
+constexpr const char* kPartCharsets[] = {"iso-2022-jp", "utf-8", "utf-7", "euc-jp"};
 std::string ConvertPartCharset(std::string text, const std::string& charset) {
   if (ContainsText(charset, "iso-2022-jp")) text = HostDecode(&TKestrixAPI::KXA_ISO_2022_JP, text);
   if (ContainsText(charset, "utf-8")) text = HostDecode(&TKestrixAPI::KXA_UTF_8, text);
@@ -243,12 +244,19 @@ std::vector<std::string> DecodeMultipart(std::vector<std::string>& body, const s
       Log(" [db anly]Text Message...");
       part = TransferDecode(std::move(part), scan.encoding, false);
       DetectJapanese(scan.charset);
-      std::string text = ConvertPartCharset(JoinText(part), scan.charset);
-      if (scan.html) {
-        Log(" [db anly]HTML Parse...");
-        text = HtmlText(text);
+      const bool converts = std::any_of(std::begin(kPartCharsets), std::end(kPartCharsets),
+                                        [&](const char* cs) { return ContainsText(scan.charset, cs); });
+      if (!converts && !scan.html) {
+        // Nothing to convert: the lines go as they are (see DecodeSinglePart).
+        for (auto& l : part) decoded.push_back(std::move(l));
+      } else {
+        std::string text = ConvertPartCharset(JoinText(part), scan.charset);
+        if (scan.html) {
+          Log(" [db anly]HTML Parse...");
+          text = HtmlText(text);
+        }
+        for (auto& l : SplitLines(text)) decoded.push_back(std::move(l));
       }
-      for (auto& l : SplitLines(text)) decoded.push_back(std::move(l));
     }
     Log(" [db anly]Message Anlyze End");
   }
