@@ -1,0 +1,29 @@
+// HTML text extraction for the tokenizer (Part 2.1 step 7), over gumbo: the
+// outputs of the spec's HTML parser component (title, visible body text as
+// lines, link targets, image sources, mail addresses).
+#pragma once
+#include <string>
+#include <vector>
+
+namespace sparrel {
+
+struct ParsedHtml {
+  std::string title;
+  std::vector<std::string> bodyText;    // visible text, one block per line
+  std::vector<std::string> hyperlinks;  // href targets other than mailto:
+  std::vector<std::string> images;      // img src
+  std::vector<std::string> emails;      // mailto: addresses
+};
+
+// Parses Shift-JIS (CP932) HTML; the results are CP932 as well. Never throws
+// for malformed markup (gumbo recovers as browsers do).
+ParsedHtml ParseHtml(const std::string& cp932Html);
+
+// The text that replaces the HTML: title, CR LF, body lines, CR LF, links,
+// CR LF, images, CR LF, addresses (each list one item per line).
+std::string HtmlToAnalysedText(const ParsedHtml& parsed);
+
+// ParseHtml + HtmlToAnalysedText, CP932 in and out, converting once each way.
+std::string ExtractHtmlText(const std::string& cp932Html);
+
+}  // namespace sparrel

@@ -1,0 +1,387 @@
+#include "plugin/bayes/learning.hpp"
+
+#include "platform/files.hpp"
+#include "platform/message_pump.hpp"
+#include "platform/services.hpp"
+#include "plugin/bayes/bayes_check.hpp"
+#include "plugin/bayes/classifier_state.hpp"
+#include "plugin/bayes/tokenizer.hpp"
+#include "plugin/core/log.hpp"
+#include "plugin/core/process_state.hpp"
+#include "plugin/core/text.hpp"
+#include "plugin/host/kestrix_api.hpp"
+#include "sparrel/messages.hpp"
+
+namespace sparrel {
+namespace {
+
+std::string DbPath(bool spam) { return State().pluginFolder + (spam ? kSpamDbFile : kCleanDbFile); }
+TD2WordList& Db(bool spam) { return spam ? Classifier().spamTokenDb : Classifier().cleanTokenDb; }
+bool HasRoom(const TD2WordList& db) { return db.GetCount() > 0 && db.GetCount() <= kTokenDbFull; }
+
+std::string CurrentSource() {
+  if (!Api().KXA_GetSource) return {};
+  return Api().Source(Api().CurrentMail()).value_or("");
+}
+
+void SetHeader(const char* field, const char* value) {
+  if (Api().KXA_SetSpecifiedHeader) Api().KXA_SetSpecifiedHeader(field, value);
+}
+
+std::string Header(const char* field) {
+  if (!Api().KXA_GetSpecifiedHeader) return {};
+  return Trim(Api().SpecifiedHeader(field, 1024));
+}
+
+void Status(std::string_view text) {
+  if (Api().KXA_SetMessageText) Api().SetMessageText(std::string(text));
+}
+
+std::string LimitMessage() { return std::to_string(kTokenDbFull) + std::string(msg::kBayesDbLimit); }
+
+// The learned-entry rule: a new word gets count 1; a known word count + 1
+// unless it is already 65534; the date of the run in both cases.
+void LearnWord(TD2WordList& db, const std::string& token, std::int32_t date, int& lastFound, bool& added) {
+  int index = 0;
+  if (db.Find(token, index)) {
+    lastFound = index;
+    const std::uint16_t count = db.Data()[index].count;
+    db.Update(index, token, date, count < kMaxTokenCount ? static_cast<std::uint16_t>(count + 1) : count);
+    added = false;
+  } else {
+    db.Add(token, 1, date);
+    added = true;
+  }
+}
+
+// Analyses and splits; the candidates (short ones removed) or nothing when the
+// message has no line. japanese reports the split mode. "NO" (empty source)
+// yields no candidate.
+struct Candidates {
+  std::vector<std::string> lines;
+  bool excluded = false, empty = false;
+};
+
+Candidates AnalyseAndSplit(const std::string& source, const char* tag) {
+  Candidates c;
+  const std::string analysed = AnalyseMessageText(source);
+  if (Trim(analysed) == "JP") {
+    c.excluded = true;
+    return c;
+  }
+  if (analysed.empty()) {
+    c.empty = true;
+    return c;
+  }
+  const bool japanese = Classifier().japaneseMailFlag;
+  if (japanese) Log(std::string(tag) + "Japanese Mail...");
+  if (analysed != "NO") c.lines = CandidateLines(SplitIntoTokens(analysed, japanese));
+  Log(std::string(tag) + "Source Count " + std::to_string(c.lines.size()));
+  RemoveShortCandidates(c.lines);
+  return c;
+}
+
+}  // namespace
+
+void ShowBayesMessage(const std::string& text) {
+  platform::ui().MessageBox(text, std::string(msg::kBayesCaption), platform::Icon::None, platform::Buttons::Ok);
+}
+
+void BayesMessageBeep() { platform::ui().Beep(platform::Sound::Default); }
+
+int RegisterTokens(bool learn, const std::string& sourceIn, bool asSpam, bool interactive) {
+  auto& c = Classifier();
+  auto& settings = State().settings;
+  const std::string source = sourceIn.empty() ? CurrentSource() : sourceIn;
+  Log(" [db Reg]Start!");
+  TD2WordList& db = Db(asSpam);
+  if (learn && interactive && platform::FileExists(DbPath(asSpam))) db.LoadFromFile(DbPath(asSpam));
+  if (!learn) c.mailTokenList.clear();
+
+  const std::string analysed = AnalyseMessageText(source);
+  if (Trim(analysed) == "JP") {
+    Log(" [db Reg]Exit... JP");
+    return kJapaneseExcluded;
+  }
+  if (analysed.empty()) {  // a text without lines
+    Log(" [db Reg]Exit... Count=0");
+    return 0;
+  }
+  const bool japanese = c.japaneseMailFlag;
+  if (japanese) Log(" [db Reg]Japanese Mail...");
+  const std::string split = analysed != "NO" ? SplitIntoTokens(analysed, japanese) : std::string();
+  std::vector<std::string_view> candidates = CandidateViews(split);
+  Log(" [db Reg]Source Count " + std::to_string(candidates.size()));
+  RemoveShortCandidates(candidates);
+  const std::int32_t date = DosDateTimeNow();
+  const bool verbose = settings.verboseTrace;
+  if (verbose) {
+    std::string all;
+    for (auto c : candidates) (all += c) += "\r\n";
+    Trace(" [db Reg]\r\n" + all);
+  }
+
+  int counter = 1, lastFound = 0;
+  bool refused = false;  // a token met a full database in this run
+  ForEachAcceptedToken(candidates, &c.stopWords, settings.bayes.tokenMaxNum,
+                       [&](std::size_t line, const std::string& token) {
+                         ++counter;
+                         if (!learn) {
+                           c.mailTokenList.push_back(token);
+                           if (verbose) Trace(" [db Reg]Token[" + std::to_string(line) + "] " + token);
+                           return;
+                         }
+                         if (db.GetCount() >= kTokenDbFull) {
+                           settings.bayes.autoStudy = true;
+                           refused = true;
+                           return;
+                         }
+                         bool added = false;
+                         LearnWord(db, token, date, lastFound, added);
+                         if (added && verbose)
+                           Trace(std::string(asSpam ? " [db Reg]SpamToken Add [" : " [db Reg]WhiteToken Add [") +
+                                 std::to_string(lastFound) + "]" + token);
+                       });
+  Log(" [db Reg]Token Count " + std::to_string(counter));
+
+  if (!learn) {
+    Log(" [db Reg]Analys");
+    Log(" [db Reg]End.");
+    return 1;
+  }
+  // A run that met a full database counts nothing (the edge case of Part
+  // 2.4), like a database that is empty or over the limit afterwards.
+  const bool counts = HasRoom(db) && !refused;
+  if (asSpam) {
+    if (counts) {
+      ++settings.spamMailCount;
+      if (interactive) db.SaveToFile(DbPath(true));
+      ShowSpamCounters();
+      Log(" [db Reg]SpamToken Reg");
+    } else {
+      if (interactive) ShowBayesMessage(LimitMessage());
+      settings.bayes.autoStudy = true;
+    }
+  } else {
+    if (counts) {
+      ++settings.whiteMailCount;
+      SaveCleanTokenDb();
+      if (interactive) {
+        BayesMessageBeep();
+        ShowBayesMessage(std::string(msg::kBayesLearnedClean));
+      }
+      Log(" [db Reg]WhiteToken Reg");
+    } else {
+      ShowBayesMessage(LimitMessage());
+      settings.bayes.autoStudy = true;
+    }
+  }
+  if (interactive) SaveMailCounts();
+  Log(" [db Reg]End.");
+  return 0;
+}
+
+int UnlearnCurrentMail(bool fromSpam, bool showMessage) {
+  auto& settings = State().settings;
+  const std::string source = CurrentSource();
+  TD2WordList& db = Db(fromSpam);
+  if (platform::FileExists(DbPath(fromSpam))) db.LoadFromFile(DbPath(fromSpam));
+  Candidates c = AnalyseAndSplit(source, " [db Del]");
+  if (c.excluded) return kJapaneseExcluded;
+  if (c.empty) {
+    Log(" [db Del]Exit... Count=0");
+    return 0;
+  }
+  const bool verbose = settings.verboseTrace;
+  ForEachAcceptedToken(c.lines, nullptr, -1, [&](std::size_t, const std::string& token) {
+    int index = 0;
+    if (!db.Find(token, index)) return;
+    db.Delete(index);
+    if (verbose)
+      Trace(std::string(fromSpam ? " [db Del]SpamToken Delete [" : " [db Del]WhiteToken Delete [") +
+            std::to_string(index) + "]" + token);
+  });
+  if (fromSpam) {
+    --settings.spamMailCount;
+    SaveSpamTokenDb();
+    if (showMessage) {
+      BayesMessageBeep();
+      ShowBayesMessage(std::string(msg::kBayesUnlearnedSpam));
+    }
+    Log(" [db Del]SpamToken Delete");
+  } else {
+    --settings.whiteMailCount;
+    SaveCleanTokenDb();
+    if (showMessage) {
+      BayesMessageBeep();
+      ShowBayesMessage(std::string(msg::kBayesUnlearnedClean));
+    }
+    Log(" [db Del]WhiteToken Delete");
+  }
+  SaveMailCounts();
+  return 0;
+}
+
+void PutAnalysedTokens(bool asSpam) {
+  auto& c = Classifier();
+  const std::string tag = asSpam ? " [Spam db Put]" : " [White db Put]";
+  if (c.mailTokenList.empty()) {
+    Log(tag + "No Data(End.)");
+    return;
+  }
+  Log(tag + "Start");
+  const std::int32_t date = DosDateTimeNow();
+  TD2WordList& db = Db(asSpam);
+  int lastFound = 0;
+  bool added = false;
+  for (const auto& token : c.mailTokenList) {
+    if (db.GetCount() >= kTokenDbFull) continue;
+    LearnWord(db, token, date, lastFound, added);
+  }
+  Log(tag + "File Save");
+  if (HasRoom(db)) {
+    auto& settings = State().settings;
+    if (asSpam) {
+      ++settings.spamMailCount;
+      db.SaveToFile(DbPath(true));
+      ShowSpamCounters();
+    } else {
+      ++settings.whiteMailCount;
+      db.SaveToFile(DbPath(false));
+      ShowCleanCounters();
+    }
+  }
+  Log(tag + "End.");
+}
+
+int LearnSelectedMails(bool asSpam) {
+  const std::string tag = asSpam ? " [Spam Token Add]" : " [White Token Add]";
+  if (Hooks().blockListLockHeld()) {
+    Log(tag + "Data Already Locked...");
+    return 1;
+  }
+  const std::vector<std::string> ids = Api().SelectedMails();
+  if (ids.empty()) return 0;
+  const std::string n = std::to_string(ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    Api().KXA_SetCurrentMail(ids[i].c_str());
+    platform::PumpMessages();
+    SetHeader("X-Sparrel-Result", asSpam ? "spam" : "white");
+    SetHeader("X-Sparrel-Comment", "Learn");
+    Status(std::string(asSpam ? msg::kBayesLearningSpamStatus : msg::kBayesLearningCleanStatus) +
+           std::to_string(i + 1) + "/" + n);
+    platform::PumpMessages();
+    const std::string source = Api().Source(ids[i]).value_or("");
+    RegisterTokens(true, source, asSpam, false);
+    platform::PumpMessages();
+  }
+  if (asSpam)
+    SaveSpamTokenDb();
+  else
+    SaveCleanTokenDb();
+  SaveMailCounts();
+  Db(asSpam).SaveToFile(DbPath(asSpam));  // "save the database file once more"
+  ShowBayesMessage(std::string(msg::kBayesSelectedLearnedHead) + n + std::string(msg::kBayesSelectedLearnedMid) +
+                   "\r\n" + std::string(asSpam ? msg::kBayesSelectedLearnedSpam : msg::kBayesSelectedLearnedClean));
+  return 0;
+}
+
+namespace {
+// The busy checks of CmdSpamLearn / CmdWhiteLearn; true when the command may run.
+bool LearnCommandMayRun() {
+  const auto& flags = State().flags;
+  if (Hooks().blockListLockHeld()) {
+    Log(" [CmdLean]Busy...");
+    return false;
+  }
+  if (flags.retrievalInProgress) {
+    Log(" [CmdLean]Busy2...");
+    return false;
+  }
+  if (flags.commandRunning) {
+    Log(" [CmdLean]Busy3...");
+    return false;
+  }
+  return Hooks().listRefreshEnabled();
+}
+}  // namespace
+
+int CmdSpamLearn() {
+  if (!LearnCommandMayRun()) return 1;
+  if (RegisterTokens(true, "", true, true) == kJapaneseExcluded) {
+    ShowBayesMessage(std::string(msg::kBayesJapaneseMail));
+    return 1;
+  }
+  SetHeader("X-Sparrel-Learn", "spam");
+  SetHeader("X-Sparrel-Comment", "MANUAL-LERAN");
+  SetHeader("X-Sparrel-Result", "spam");
+  SaveSpamTokenDb();
+  SaveMailCounts();
+  BayesCheck(std::string(msg::kBayesSpamLearnedPrefix));
+  return 0;
+}
+
+int CmdWhiteLearn() {
+  if (!LearnCommandMayRun()) return 1;
+  if (RegisterTokens(true, "", false, true) == kJapaneseExcluded) {
+    ShowBayesMessage(std::string(msg::kBayesJapaneseMail));
+    return 1;
+  }
+  SetHeader("X-Sparrel-Learn", "clean");
+  SetHeader("X-Sparrel-Comment", "MANUAL-LERAN");
+  SetHeader("X-Sparrel-Result", "none");
+  SaveCleanTokenDb();
+  SaveMailCounts();
+  return 0;
+}
+
+int CmdUnlearnCurrentMail(bool fromSpam) {
+  if (!Hooks().listRefreshEnabled()) return 1;
+  if (UnlearnCurrentMail(fromSpam, true) == kJapaneseExcluded) {
+    ShowBayesMessage(std::string(msg::kBayesJapaneseMail));
+    return 1;
+  }
+  return 0;
+}
+
+int CmdAutoLearn() {
+  if (!Api().KXA_GetHeader || !Api().Header("")) {
+    Log(" [AutoLearn]No Header...");
+    ShowBayesMessage(std::string(msg::kBayesAutoNoHeader));
+    return 1;
+  }
+  Log(" [AutoLearn]Start!");
+  const std::string learned = Header("X-Sparrel-Learn");
+  if (!learned.empty() && learned != "spam") {
+    Log(" [AutoLearn]NoLearn...");
+    ShowBayesMessage(std::string(msg::kBayesAutoAlreadyDone));
+    return 1;
+  }
+  const bool bayesOn = State().settings.BayesOn();
+  if (!Header("X-Sparrel-BLIP").empty()) {
+    Hooks().addSendingIpsToWhiteList();
+    if (bayesOn) UnlearnCurrentMail(true, false);
+    SetHeader("X-Sparrel-Learn", "clean");
+    SetHeader("X-Sparrel-Result", "white");
+    Log(" [AutoLearn]IPBL del,Bayes del");
+    Hooks().addReportCount(5, 1);
+    Hooks().addFromToMailWhiteList();
+    ShowBayesMessage(std::string(msg::kBayesAutoIpblDone));
+    return 0;
+  }
+  if (!Header("X-Sparrel-BayesResult").empty() && bayesOn) {
+    UnlearnCurrentMail(true, false);
+    RegisterTokens(true, "", false, false);
+    SetHeader("X-Sparrel-Learn", "clean");
+    SetHeader("X-Sparrel-Result", "white");
+    Log(" [AutoLearn]Bayes del");
+    Hooks().addReportCount(5, 1);
+    Hooks().addFromToMailWhiteList();
+    ShowBayesMessage(std::string(msg::kBayesAutoBayesDone));
+    return 0;
+  }
+  ShowBayesMessage(std::string(msg::kBayesAutoNothing));
+  return 0;
+}
+
+}  // namespace sparrel

@@ -1,0 +1,34 @@
+// Learning (Part 2.4): RegisterTokens, the one way a message is tokenized
+// for learning or scoring, unlearning, batch learning and the commands.
+#pragma once
+#include <string>
+
+namespace sparrel {
+
+inline constexpr int kJapaneseExcluded = 100;  // result for an excluded Japanese message
+
+// learn: update the spam (asSpam) or clean database; else fill MailTokenList.
+// source "" takes the current message. Returns 100 (Japanese, excluded),
+// 1 after an analysis, 0 after learning or for a message without lines.
+int RegisterTokens(bool learn, const std::string& source, bool asSpam, bool interactive);
+// Removes the current message's words from the spam (fromSpam) or clean database.
+int UnlearnCurrentMail(bool fromSpam, bool showMessage);
+// Learns the current MailTokenList without tokenizing again (automatic learning).
+void PutAnalysedTokens(bool asSpam);
+// Learns every selected message; 1 when BlockListLock is held, else 0.
+int LearnSelectedMails(bool asSpam);
+
+// Commands (0: did their work, 1: stopped early).
+int CmdSpamLearn();
+int CmdWhiteLearn();
+int CmdAutoLearn();
+// The dispatcher's "remove the current message from a database" commands:
+// UnlearnCurrentMail(fromSpam, true) when the list-refresh button is
+// enabled, with the Japanese-mail message on 100.
+int CmdUnlearnCurrentMail(bool fromSpam);
+
+// Message box of the classifier (no icon, OK), and the message beep (sound type 1).
+void ShowBayesMessage(const std::string& text);
+void BayesMessageBeep();
+
+}  // namespace sparrel

@@ -1,0 +1,61 @@
+#include "plugin/bayes/stop_words.hpp"
+
+#include <algorithm>
+
+#include "plugin/core/text.hpp"
+
+namespace sparrel {
+namespace {
+std::size_t Fnv(std::string_view s) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+}  // namespace
+
+void StopWordList::LoadFromText(std::string_view text) {
+  slots_.clear();
+  words_.clear();
+  for (const auto& line : SplitLines(text)) {
+    const std::string w = ToLowerAscii(Trim(line));
+    if (!w.empty()) words_.push_back(w);
+  }
+  std::sort(words_.begin(), words_.end());
+  words_.erase(std::unique(words_.begin(), words_.end()), words_.end());
+  shortest_ = words_.empty() ? 1 : words_.front().size();
+  longest_ = 0;
+  std::size_t size = 16;
+  while (size < words_.size() * 2 + 2) size *= 2;
+  slots_.assign(size, 0);
+  for (std::size_t i = 0; i < words_.size(); ++i) {
+    const auto& w = words_[i];
+    std::size_t s = Fnv(w) & (size - 1);
+    while (slots_[s] != 0) s = (s + 1) & (size - 1);
+    slots_[s] = static_cast<std::uint16_t>(i + 1);
+    shortest_ = std::min(shortest_, w.size());
+    longest_ = std::max(longest_, w.size());
+  }
+}
+
+bool StopWordList::Contains(std::string_view word) const {
+  if (slots_.empty() || word.size() < shortest_ || word.size() > longest_) return false;
+  // Tokens are short: lower-case into a small buffer (ASCII letters only;
+  // double-byte characters stay as they are, as ToLowerAscii leaves them).
+  char buf[64];
+  if (word.size() > sizeof buf) return std::binary_search(words_.begin(), words_.end(), ToLowerAscii(word));
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const auto c = static_cast<unsigned char>(word[i]);
+    buf[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (IsLeadByte(c) && i + 1 < word.size()) {
+      ++i;
+      buf[i] = word[i];
+    }
+  }
+  const std::string_view lower(buf, word.size());
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t s = Fnv(lower) & mask; slots_[s] != 0; s = (s + 1) & mask)
+    if (words_[slots_[s] - 1] == lower) return true;
+  return false;
+}
+
+}  // namespace sparrel
