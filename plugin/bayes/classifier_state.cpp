@@ -4,6 +4,7 @@
 #include "platform/profile.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/process_state.hpp"
+#include "plugin/core/settings_store.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
@@ -77,7 +78,7 @@ void SaveCleanTokenDb() {
 
 void SaveMailCounts() {
   const auto& s = State().settings;
-  const std::string ini = State().pluginFolder + kSettingsFile;
+  const std::string ini = SettingsPath();
   platform::WriteProfileString(ini, "Set", "SpamMailCount", std::to_string(static_cast<std::int32_t>(s.spamMailCount)));
   platform::WriteProfileString(ini, "Set", "WhiteMailCount", std::to_string(static_cast<std::int32_t>(s.whiteMailCount)));
   Log(" [TotalMailSave]Saved");

@@ -83,6 +83,5 @@ void SaveMailCounts();
 // File names in the plug-in folder.
 inline constexpr const char* kSpamDbFile = "Sparrel.spm";
 inline constexpr const char* kCleanDbFile = "Sparrel.cln";
-inline constexpr const char* kSettingsFile = "Sparrel.ini";
 
 }  // namespace sparrel

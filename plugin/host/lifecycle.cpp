@@ -8,6 +8,7 @@
 #include "platform/module.hpp"
 #include "platform/registry.hpp"
 #include "platform/services.hpp"
+#include "plugin/bayes/classifier_state.hpp"
 #include "plugin/core/date_time.hpp"
 #include "plugin/core/error_box.hpp"
 #include "plugin/core/log.hpp"

@@ -1,14 +1,20 @@
 #include "plugin/host/module_glue.hpp"
 
 #include "platform/files.hpp"
+#include "plugin/bayes/bayes_check.hpp"
+#include "plugin/bayes/classifier_state.hpp"
+#include "plugin/bayes/learning.hpp"
+#include "plugin/bayes/tokenizer.hpp"
 #include "plugin/core/commands.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/menus.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/filter/block_list_lock.hpp"
+#include "plugin/filter/statistics.hpp"
 #include "plugin/filter/filter_lists.hpp"
 #include "plugin/filter/url_extract_command.hpp"
 #include "plugin/filter/white_list_commands.hpp"
+#include "plugin/ui/plugin_forms.hpp"
 
 namespace sparrel {
 namespace {
@@ -34,8 +40,22 @@ void BindMasterBlockList() {
   SetMasterBlockListAccess(std::move(access));
 }
 
-// Turns a mail's source into the analysed text the URL extraction reads.
-std::string DecodeMail(const std::string& source) { return source; }
+// The classifier reaches the lists, the lock and the statistics through its hooks.
+void BindClassifierHooks() {
+  auto& hooks = Hooks();
+  hooks.listRefreshEnabled = [] { return SettingsForm().downloadButtonEnabled; };
+  hooks.blockListLockHeld = [] { return BlockListLockHeld(); };
+  hooks.countersChanged = [](const CounterLabels& labels) {
+    auto& dialog = SettingsForm();
+    dialog.spamCountLabel = labels.spamMails;
+    dialog.spamTokenLabel = labels.spamTokens;
+    dialog.cleanCountLabel = labels.cleanMails;
+    dialog.cleanTokenLabel = labels.cleanTokens;
+  };
+  hooks.addSendingIpsToWhiteList = [] { AddSendingIpToWhiteList(false); };
+  hooks.addFromToMailWhiteList = [] { AddHeaderAddressToWhiteList("From", false); };
+  hooks.addReportCount = [](int row, int n) { AddReportCount(row, n); };
+}
 
 void InstallCommandHandlers() {
   auto& h = Handlers();
@@ -44,12 +64,22 @@ void InstallCommandHandlers() {
   h[Command::WhiteTo] = [] { return AddHeaderAddressToWhiteList("To", true); };
   h[Command::WhiteIp] = [] { return AddSendingIpToWhiteList(true); };
   h[Command::FolderWhite] = [] { return AddFolderSendersToWhiteList(); };
-  h[Command::ExtractUrls] = [] { return ExtractUrlsCommand(DecodeMail); };
+  h[Command::ExtractUrls] = [] { return ExtractUrlsCommand(AnalyseMessageText); };
+  h[Command::SpamLearn] = [] { return CmdSpamLearn(); };
+  h[Command::CleanLearn] = [] { return CmdWhiteLearn(); };
+  h[Command::SpamUnlearn] = [] { return UnlearnCurrentMail(true, true); };
+  h[Command::CleanUnlearn] = [] { return UnlearnCurrentMail(false, true); };
+  h[Command::SpamLearnMany] = [] { return LearnSelectedMails(true); };
+  h[Command::CleanLearnMany] = [] { return LearnSelectedMails(false); };
+  h[Command::AutoLearn] = [] { return CmdAutoLearn(); };
+  h.bayesCheck = [](int mode) { return CmdBayesCheck(mode); };
 }
 
 }  // namespace
 
 void CreateModuleObjects() {
+  CreateClassifier();
+  BindClassifierHooks();
   CreateFilterLists();
   BindMasterBlockList();
   InstallCommandHandlers();
@@ -58,10 +88,8 @@ void CreateModuleObjects() {
 void LoadUrlBlockListAtStart() { LoadUrlBlockList(); }
 bool UrlBlockListEmpty() { return FilterLists().urlBlockList.Empty(); }
 
-void LoadTokenDatabasesAtStart() {}
-
 void LoadResourcesAtStart() {
-  Log(" [Start]RES 1 Read OK");
+  LoadStopWordsAtStart();
   LoadRejectedTldList();
 }
 
@@ -76,6 +104,10 @@ void FreeModuleObject(int index) {
   auto& tables = BlockLists();
   switch (index) {
     case 0: FreeUrlBlockList(); break;
+    case 1: Classifier().spamTokenDb.Clear(); break;
+    case 2: Classifier().cleanTokenDb.Clear(); break;
+    case 3: Classifier().mailTokenList.clear(); break;
+    case 8: FreeClassifier(); break;
     case 6: tables.baseBlockList.clear(); break;
     case 7: tables.snapshot.clear(); break;
     case 9: FreeFilterLists(); break;
@@ -83,7 +115,10 @@ void FreeModuleObject(int index) {
   }
 }
 
-void SaveLearnedSpam() {}
+void SaveLearnedSpam() {
+  SaveSpamTokenDb();
+  SaveMailCounts();
+}
 
 void WriteTldTicks() { SaveRejectedTldTicks(); }
 

@@ -8,7 +8,6 @@ namespace sparrel {
 void CreateModuleObjects();     // token databases, stop words, URL block list, ...
 void LoadUrlBlockListAtStart();  // "Sparrel.ulb"
 bool UrlBlockListEmpty();
-void LoadTokenDatabasesAtStart();  // with the counter labels and log lines
 void LoadResourcesAtStart();      // stop words and the top-level-domain list with its ticks
 void LoadMailWhiteListAtStart();
 void LoadIpWhiteListAtStart();

@@ -4,6 +4,7 @@
 
 #include "platform/files.hpp"
 #include "platform/profile.hpp"
+#include "plugin/core/settings_store.hpp"
 #include "plugin/bayes/classifier_state.hpp"
 #include "plugin/bayes/learning.hpp"
 #include "plugin/bayes/tokenizer.hpp"
