@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   PrepareClassifier(work.path);
 
   // Learning, as LearnSelectedMails does it (non-interactive RegisterTokens;
-  // the clean database is saved after every clean mail, as the spec says).
+  // the clean database is saved after every clean mail, as the learning rules say).
   auto t0 = Clock::now();
   double c0 = CpuSeconds();
   for (const auto& m : train) RegisterTokens(true, ReadWhole(m.path), m.spam, false);

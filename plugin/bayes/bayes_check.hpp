@@ -1,4 +1,4 @@
-// CmdBayesCheck (Part 2.3): judges the current message interactively.
+// CmdBayesCheck: judges the current message interactively.
 #pragma once
 #include <string>
 

@@ -1,6 +1,6 @@
 // The process-wide objects of the Bayesian classifier (Parts 2.1 to 2.4),
 // owned in one place. The integrator calls CreateClassifier at start-up
-// (step 4 of Part 1.2), LoadTokenDatabasesAtStart (step 16) and
+// (start-up step 4), LoadTokenDatabasesAtStart (step 16) and
 // LoadStopWordsAtStart (step 17), and FreeClassifier at exit (step 6).
 #pragma once
 #include <array>
@@ -14,15 +14,15 @@
 
 namespace sparrel {
 
-// One entry of SignificantTokens (Part 2.3).
+// One entry of SignificantTokens.
 struct SignificantToken {
   float probability = 0.0f;
   std::string word;
 };
 inline constexpr std::size_t kSignificantTokens = 20;
 
-// The texts the settings dialog shows for the counters (Part 2.2 "Counter
-// display"): Label17/Label22, Label19/Label23, Label18/Label24, Label20/Label25.
+// The texts the settings dialog shows for the counters
+// (labels Label17/Label22, Label19/Label23, Label18/Label24, Label20/Label25).
 struct CounterLabels {
   std::string spamMails, spamTokens, cleanMails, cleanTokens;
 };
@@ -32,17 +32,17 @@ struct CounterLabels {
 struct ClassifierHooks {
   // The dialog's list-refresh button Button2 ("今すぐ更新") is enabled.
   std::function<bool()> listRefreshEnabled = [] { return true; };
-  // BlockListLock (Part 1.2) is held by someone.
+  // BlockListLock is held by someone.
   std::function<bool()> blockListLockHeld = [] { return false; };
   // The counter labels changed (the dialog copies CounterLabels).
   std::function<void(const CounterLabels&)> countersChanged = [](const CounterLabels&) {};
   // CmdAutoLearn: the current message's sending IPs to the IP white list,
-  // without asking (white-list module, Part 3.2).
+  // without asking (white-list module).
   std::function<void()> addSendingIpsToWhiteList = [] {};
   // CmdAutoLearn: the current message's From address to the mail white list,
-  // without asking (white-list module, Part 3.2).
+  // without asking (white-list module).
   std::function<void()> addFromToMailWhiteList = [] {};
-  // AddReportCount(row, n) of the statistics module (Part 3.8).
+  // AddReportCount(row, n) of the statistics module.
   std::function<void(int row, int n)> addReportCount = [](int, int) {};
 };
 
@@ -61,7 +61,7 @@ ClassifierHooks& Hooks();
 void CreateClassifier();
 void FreeClassifier();
 
-// Step 16 of Part 1.2: loads "Sparrel.spm" and "Sparrel.cln" from the plug-in
+// At start-up: loads "Sparrel.spm" and "Sparrel.cln" from the plug-in
 // folder when they exist, shows the counters and logs
 // " [Start]Spamdb  Read OK (Token N)" / " [Start]Whitedb Read OK (Token N)".
 // Load errors (a damaged file) go to the caller.
@@ -75,7 +75,7 @@ void LoadStopWordsAtStart();
 void ShowSpamCounters(bool entriesMinusOne = true);
 void ShowCleanCounters(bool entriesMinusOne = true);
 
-// Part 2.2 save operations.
+// Save operations.
 void SaveSpamTokenDb();
 void SaveCleanTokenDb();
 void SaveMailCounts();

@@ -1,5 +1,5 @@
-// HTML text extraction for the tokenizer (Part 2.1 step 7), over gumbo: the
-// outputs of the spec's HTML parser component (title, visible body text as
+// HTML text extraction for the tokenizer, over gumbo: the
+// outputs the tokenizer needs from an HTML parser (title, visible body text as
 // lines, link targets, image sources, mail addresses).
 #pragma once
 #include <string>

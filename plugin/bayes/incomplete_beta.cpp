@@ -1,4 +1,4 @@
-// Written from the description in Part 2.3, which follows the Cephes
+// Written from its description, which follows the Cephes
 // library's incbet:
 //
 //   I_x(a,b) = x^a (1-x)^b Gamma(a+b) / (a Gamma(a) Gamma(b)) * F(x)

@@ -1,5 +1,5 @@
 // The regularized incomplete beta function and the two-tailed Student t
-// probability used by the GF combination (Part 2.3).
+// probability used by the GF combination.
 #pragma once
 
 namespace sparrel {

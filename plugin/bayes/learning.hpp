@@ -1,4 +1,4 @@
-// Learning (Part 2.4): RegisterTokens, the one way a message is tokenized
+// Learning: RegisterTokens, the one way a message is tokenized
 // for learning or scoring, unlearning, batch learning and the commands.
 #pragma once
 #include <string>

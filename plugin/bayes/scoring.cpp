@@ -43,7 +43,7 @@ std::string FloatText(long double v) {
 }
 
 float CappedRatio(long long count, long long mails, float cap) {
-  if (mails <= 0) return count > 0 ? cap : 0.0f;  // undefined in the spec; see the header
+  if (mails <= 0) return count > 0 ? cap : 0.0f;  // otherwise undefined; see the header
   const float r = static_cast<float>(static_cast<long double>(count) / static_cast<long double>(mails));
   return std::min(r, cap);
 }
@@ -61,7 +61,7 @@ ScoringContext ScoringContext::FromClassifier() {
   return c;
 }
 
-// Token evidence (Part 2.3):
+// Token evidence:
 //   spam ratio  A = min(1, s / SpamMailCount)                    (0 when not found)
 //   clean ratio B = min(1, k*c / WhiteMailCount), k = 2 for PG, 1 for GR/GF
 //   p = A / (A + B) when A + B > 0 (and, for PG, 2c + s >= TokenJudgeNum),
@@ -104,7 +104,7 @@ std::vector<TokenEvidence> CollectEvidence(const std::vector<std::string>& token
 // Selection: a descending and an ascending stable order (the order the
 // described bubble sort gives: equal probabilities keep their mail order),
 // then two cursors; the low side wins only when strictly farther from 0.5.
-// Defined beyond the spec: prod + inv = 0 happens only when a probability 1
+// Defined where the formula is not: prod + inv = 0 happens only when a probability 1
 // and a probability 0 are both combined (0/0); the score is then recomputed
 // with every combined probability clamped to [0.01, 0.99], Graham's own bounds.
 GrahamCombination CombineGraham(const std::vector<TokenEvidence>& tokens, int cutOff, float noneToken) {
@@ -179,7 +179,7 @@ GrahamCombination CombineGraham(const std::vector<TokenEvidence>& tokens, int cu
 //   GR: P' = 1 - P^(1/N), Q' = 1 - Q^(1/N), S = (P' - Q')/(P' + Q'), score = (S + 1)/2
 //   GF: G = P^(1/N), H = Q^(1/N), P' = 1 - T(2N, -2 ln G), Q' = 1 - T(2N, -2 ln H),
 //       score = (1 + P' - Q')/2, T the two-tailed Student probability.
-// Defined beyond the spec: P' + Q' = 0 (GR) gives 0.5; a geometric mean of 0
+// Defined where the formula is not: P' + Q' = 0 (GR) gives 0.5; a geometric mean of 0
 // (GF; the product underflowed or an f of 0/1) is taken at its limit,
 // -2 ln 0 = +inf, where T is 0. Any other non-finite result gives 0.5.
 RobinsonCombination CombineRobinson(const std::vector<TokenEvidence>& tokens, bool fisher) {

@@ -1,4 +1,4 @@
-// Scoring (Part 2.3): one per-token evidence step and a choice of
+// Scoring: one per-token evidence step and a choice of
 // combination (PG: Paul Graham, GR: Gary Robinson, GF: Robinson-Fisher).
 #pragma once
 #include <cstdint>
@@ -16,7 +16,7 @@ enum class ScoreMode { PG, GR, GF };
 std::optional<ScoreMode> ParseScoreMode(const std::string& mode);
 
 // count / mails rounded to a 32-bit float, then the smaller of that and cap.
-// Defined beyond the spec: with mails <= 0 (undefined there) the ratio is
+// Defined where the formula is not: with mails <= 0 (otherwise undefined) the ratio is
 // cap for count > 0 (the limit of count/mails as mails -> 0+) and 0 for count 0.
 float CappedRatio(long long count, long long mails, float cap = 1.0f);
 
@@ -63,7 +63,7 @@ struct RobinsonCombination {
 };
 RobinsonCombination CombineRobinson(const std::vector<TokenEvidence>& tokens, bool fisher);
 
-// The operations of the spec: read MailTokenList, both databases and the
+// The operations: read MailTokenList, both databases and the
 // counters, write the log lines (and SignificantTokens for PG).
 float ScoreGraham();
 float ScoreRobinson(bool fisher);

@@ -1,5 +1,5 @@
 // The classifier's controls on the settings dialog page "Bayesianの設定"
-// (Part 2.3) as pure functions over the settings record and the edit texts;
+// as pure functions over the settings record and the edit texts;
 // the dialog model shows the messages and beeps they report.
 #pragma once
 #include <optional>

@@ -1,4 +1,4 @@
-// StopWordList (Part 2.1): the sorted, case-insensitive list of the "STO"
+// StopWordList: the sorted, case-insensitive list of the "STO"
 // resource words; a second copy of a word is ignored.
 #pragma once
 #include <cstdint>

@@ -119,7 +119,7 @@ void TD2WordList::Put(int index, const TWordEntry& entry) {
 }
 
 void TD2WordList::Update(int index, std::string_view word, std::int32_t date, std::uint16_t count) {
-  // No index check in the spec (callers pass what Find returned); we still
+  // No index check was described (callers pass what Find returned); we still
   // refuse to write outside the array.
   if (index < 0 || index >= count_) throw ListIndexError(index);
   Changing();
@@ -140,7 +140,7 @@ void TD2WordList::SetCapacity(int capacity) {
 }
 
 void TD2WordList::Grow() {
-  // The growth rule of Part 2.2: a quarter above 64, 16 from 9 to 64, else 4.
+  // The growth rule: a quarter above 64, 16 from 9 to 64, else 4.
   const int delta = capacity_ > 64 ? capacity_ / 4 : capacity_ > 8 ? 16 : 4;
   SetCapacity(capacity_ + delta);
 }
@@ -231,7 +231,7 @@ void TD2WordList::LoadFromFile(const std::string& path) {
   const std::uint64_t n = size / kEntryBytes;
   if (n > static_cast<std::uint64_t>(INT32_MAX / 2)) throw std::runtime_error("Token database too large: " + path);
   if (n == 0) return;
-  // One read into an array of exactly n records (the spec Adds each record;
+  // One read into an array of exactly n records (described as Adding each record;
   // the result is the same list, without the intermediate growth steps).
   BeginUpdate();
   try {

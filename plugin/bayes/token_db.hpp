@@ -1,8 +1,8 @@
-// The token store of Part 2.2: TD2Words (the list interface) and TD2WordList
+// The token store: TD2Words (the list interface) and TD2WordList
 // (its implementation), an array of packed 27-byte TWordEntry records that is
 // also the file format of "Sparrel.spm" and "Sparrel.cln".
 //
-// Speed note: the spec's Find is a linear scan. The array, its order and the
+// Speed note: Find is defined as a linear scan. The array, its order and the
 // file stay exactly as described; beside them TD2WordList keeps a hash index
 // (word -> lowest index holding it) updated by every change, so Find returns
 // what the scan returns (exact bytes, lowest index, never an empty word) in
@@ -23,7 +23,7 @@ namespace sparrel {
 inline constexpr std::size_t kWordBytes = 20;   // word field of an entry
 inline constexpr std::size_t kEntryBytes = 27;  // record size, memory and disk
 inline constexpr std::uint16_t kMaxTokenCount = 65534;
-inline constexpr int kTokenDbFull = 1'000'000;  // TokenDbFull (Part 2.2)
+inline constexpr int kTokenDbFull = 1'000'000;  // TokenDbFull
 
 #pragma pack(push, 1)
 struct TWordEntry {
@@ -54,11 +54,11 @@ class TokenDbConversionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The MS-DOS file-date form of a local date and time (Part 2.2 "last learned").
+// The MS-DOS file-date form of a local date and time ("last learned").
 std::int32_t DosDateTime(int year, int month, int day, int hour, int minute, int second);
 std::int32_t DosDateTimeNow();  // platform::clock().Now()
 
-// The list interface (TD2Words). Default behaviours are those the spec gives
+// The list interface (TD2Words). Default behaviours are the described ones
 // the base class; TD2WordList overrides them.
 class TD2Words {
  public:

@@ -1,4 +1,4 @@
-// The tokenizer of Part 2.1: a mail source becomes an analysed text
+// The tokenizer: a mail source becomes an analysed text
 // (AnalyseMessageText), the analysed text becomes candidate lines
 // (SplitIntoTokens), candidates become tokens (the acceptance rules).
 #pragma once
@@ -40,7 +40,7 @@ std::vector<std::string_view> CandidateViews(std::string_view candidates);
 // Removes EdgeCharacters from both ends (never half a double-byte
 // character), then blanks and control characters.
 std::string StripTokenEdges(std::string_view token);
-// An integer literal by the rules of Part 2.1 (decimal or $/x/0x hex, 32 bits).
+// An integer literal by the acceptance rules (decimal or $/x/0x hex, 32 bits).
 bool IsIntegerLiteral(std::string_view token);
 
 // Acceptance rules 2 to 6 for one candidate: the token, or nothing when it

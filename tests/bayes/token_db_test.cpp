@@ -17,7 +17,7 @@ int FindIndex(const TD2WordList& db, std::string_view w) {
   return db.Find(w, i) ? i : -1;
 }
 
-// The spec's Find: a linear scan, exact bytes, lowest index, never empty.
+// Find as described: a linear scan, exact bytes, lowest index, never empty.
 int LinearFind(const TD2WordList& db, std::string_view w) {
   if (w.empty()) return -1;
   for (int i = 0; i < db.GetCount(); ++i)
