@@ -69,7 +69,7 @@ TEST(LearningThroughHost, LearnSelectedMailsThenTestJudgement) {
   const std::string out = sim.Run("run '選択中のメールをSpa&m判定(テスト)する' --select inbox/00000041.eml");
   const auto score = out.find("ベイズ計算値：");
   ASSERT_NE(score, std::string::npos) << out;
-  EXPECT_NE(out.find("Spam", score), std::string::npos) << out;
+  EXPECT_NE(out.find("ベイズ計算によりSpamメールと判定されました。", score), std::string::npos) << out;
 }
 
 }  // namespace
