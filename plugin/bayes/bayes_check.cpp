@@ -22,7 +22,7 @@ int BayesCheck(const std::string& prefixIn) {
   const std::string source = Api().KXA_GetSource ? Api().Source(Api().CurrentMail()).value_or("") : "";
   if (RegisterTokens(false, source, false, false) == kJapaneseExcluded) {
     Status(msg::kBayesCheckAnalysed);
-    ShowBayesMessage(std::string(msg::kBayesJapaneseMail));
+    ShowBayesMessage(std::string(msg::kJapaneseMailExcluded));
     return 0;
   }
   const float score = ScoreCurrentTokens();

@@ -309,7 +309,7 @@ bool LearnCommandMayRun() {
 int CmdSpamLearn() {
   if (!LearnCommandMayRun()) return 1;
   if (RegisterTokens(true, "", true, true) == kJapaneseExcluded) {
-    ShowBayesMessage(std::string(msg::kBayesJapaneseMail));
+    ShowBayesMessage(std::string(msg::kJapaneseMailExcluded));
     return 1;
   }
   SetHeader("X-Sparrel-Learn", "spam");
@@ -324,7 +324,7 @@ int CmdSpamLearn() {
 int CmdWhiteLearn() {
   if (!LearnCommandMayRun()) return 1;
   if (RegisterTokens(true, "", false, true) == kJapaneseExcluded) {
-    ShowBayesMessage(std::string(msg::kBayesJapaneseMail));
+    ShowBayesMessage(std::string(msg::kJapaneseMailExcluded));
     return 1;
   }
   SetHeader("X-Sparrel-Learn", "clean");
@@ -335,12 +335,6 @@ int CmdWhiteLearn() {
   return 0;
 }
 
-int CmdUnlearnCurrentMail(bool fromSpam) {
-  if (!Hooks().listRefreshEnabled()) return 1;
-  if (UnlearnCurrentMail(fromSpam, true) == kJapaneseExcluded) {
-    ShowBayesMessage(std::string(msg::kBayesJapaneseMail));
-    return 1;
-  }
   return 0;
 }
 

@@ -22,10 +22,6 @@ int LearnSelectedMails(bool asSpam);
 int CmdSpamLearn();
 int CmdWhiteLearn();
 int CmdAutoLearn();
-// The dispatcher's "remove the current message from a database" commands:
-// UnlearnCurrentMail(fromSpam, true) when the list-refresh button is
-// enabled, with the Japanese-mail message on 100.
-int CmdUnlearnCurrentMail(bool fromSpam);
 
 // Message box of the classifier (no icon, OK), and the message beep (sound type 1).
 void ShowBayesMessage(const std::string& text);

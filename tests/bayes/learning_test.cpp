@@ -130,9 +130,9 @@ TEST(Learning, JapaneseMailWithNoJpMailIsNeitherLearnedNorCounted) {
   EXPECT_EQ(Classifier().spamTokenDb.GetCount(), 0);
   EXPECT_EQ(State().settings.spamMailCount, 0);
   EXPECT_EQ(CmdSpamLearn(), 1);
-  EXPECT_EQ(host.ui.boxes.back().text, msg::kBayesJapaneseMail);
+  EXPECT_EQ(host.ui.boxes.back().text, msg::kJapaneseMailExcluded);
   EXPECT_EQ(CmdBayesCheck(0), 0);
-  EXPECT_EQ(host.ui.boxes.back().text, msg::kBayesJapaneseMail);
+  EXPECT_EQ(host.ui.boxes.back().text, msg::kJapaneseMailExcluded);
   EXPECT_EQ(host.statusTexts.back(), msg::kBayesCheckAnalysed);
 }
 
