@@ -335,9 +335,6 @@ int CmdWhiteLearn() {
   return 0;
 }
 
-  return 0;
-}
-
 int CmdAutoLearn() {
   if (!Api().KXA_GetHeader || !Api().Header("")) {
     Log(" [AutoLearn]No Header...");
