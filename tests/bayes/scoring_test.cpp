@@ -37,7 +37,7 @@ TEST(Scoring, CappedRatio) {
   EXPECT_EQ(CappedRatio(0, 0), 0.0f);
 }
 
-TEST(Scoring, TheSpecsProbabilityExampleIsPointSix) {
+TEST(Scoring, ProbabilityExampleIsPointSix) {
   Dbs d;
   d.spam.Add("token", 3, 0);
   d.clean.Add("token", 1, 0);
