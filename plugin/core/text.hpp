@@ -16,6 +16,7 @@ inline bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c 
 std::size_t CharLength(std::string_view text, std::size_t pos);
 
 std::string Trim(std::string_view s);       // blanks and control characters at both ends
+std::string_view TrimView(std::string_view s);  // the same without a copy
 std::string TrimRight(std::string_view s);
 std::string ToUpperAscii(std::string_view s);  // double-byte characters untouched
 std::string ToLowerAscii(std::string_view s);

@@ -15,13 +15,6 @@ std::size_t FindCharMb(std::string_view text, char ch, std::size_t from) {
   return std::string_view::npos;
 }
 
-std::string_view TrimView(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= 0x20) ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20) --e;
-  return text.substr(b, e - b);
-}
-
 namespace {
 
 // JIS X 0208 row and cell (each 0x21-0x7E) of a double-byte CP932 character.

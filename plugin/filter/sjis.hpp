@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "plugin/core/text.hpp"
+
 namespace sparrel {
 
 // Byte position of the first character `ch` at or after `from` (a character
@@ -14,9 +16,6 @@ std::size_t FindCharMb(std::string_view text, char ch, std::size_t from = 0);
 inline bool ContainsCharMb(std::string_view text, char ch) {
   return FindCharMb(text, ch) != std::string_view::npos;
 }
-
-// `text` without blanks and control characters at both ends (as Trim, without a copy).
-std::string_view TrimView(std::string_view text);
 
 // Full-width kana, letters, digits and the common symbols become their
 // half-width forms, so an address typed in a Japanese input mode compares
