@@ -65,10 +65,7 @@ void TD2Words::Assign(const TD2Words& source) {
   BeginUpdate();
   try {
     Clear();
-    for (int i = 0; i < source.GetCount(); ++i) {
-      const TWordEntry e = source.Get(i);
-      Add(e.Word(), e.count, e.lastLearned);
-    }
+    AddStrings(source);
   } catch (...) {
     EndUpdate();
     throw;
