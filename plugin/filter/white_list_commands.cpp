@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/files.hpp"
 #include "platform/message_pump.hpp"
@@ -204,9 +205,12 @@ int AddAddressBookToWhiteList(const std::function<void(int, int)>& progress) {
   Log(" [AddrRead]WhiteList add");
   Log(" [AddrRead]AddrListCount is " + std::to_string(collected.size()));
   auto listed = LoweredAddresses(MailList());
+  // An address book usually holds the user's own address too; listing it
+  // would make nearly every mail white.
+  const auto own = ReadOwnAddresses(Api().DataFolder());
   std::size_t appended = 0;
   for (const auto& [lower, address] : collected) {
-    if (!listed.insert(lower).second) continue;
+    if (IsOwnAddress(address, own) || !listed.insert(lower).second) continue;
     MailList().FillOrAppend(address, std::string(msg::kWlNoteAddressBook));
     ++appended;
   }
@@ -311,30 +315,37 @@ void AddRecipientsOnSend(std::string_view messageText) {
   const Settings& settings = State().settings;
   if (settings.sendAutoWhiteTo != "True" || settings.combzMode) return;
   const FilterHeaderScan scan = ScanSentHeader(messageText);
-  std::string recipients = scan.toLine;
-  if (settings.sendAutoWhiteCc == "True") recipients += ", " + scan.ccLine + ", " + scan.bccLine;
+  std::vector<std::string_view> lines{scan.toLine};
+  if (settings.sendAutoWhiteCc == "True") lines.insert(lines.end(), {scan.ccLine, scan.bccLine});
+  std::erase_if(lines, [](std::string_view line) { return line.empty(); });
+  std::string recipients;
+  for (const auto line : lines) recipients += (recipients.empty() ? "" : ", ") + std::string(line);
   Log(" [OnSend]Addr is " + recipients);
   const auto own = ReadOwnAddresses(Api().DataFolder());
   auto listed = LoweredAddresses(MailList());
   const bool logOn = settings.LoggingOn();
   bool added = false;
-  for (std::string_view rest = recipients;;) {
-    const std::string address = ExtractMailAddress(rest);
-    if (address.empty()) break;
-    if (IsOwnAddress(address, own)) {
-      Log(" [OnSend]" + address + " is me");
-    } else if (address.size() <= 3) {
-      Log(" [OnSend]" + address + " is Short");
-    } else if (!listed.insert(ToLowerAscii(address)).second) {
-      Log(" [OnSend]WhiteMutch is " + address);
-    } else {
-      MailList().FillOrAppend(address, std::string(msg::kWlNoteOnSend));
-      MailList().visible = true;
-      added = true;
-      Log(" [OnSend]AddAddr is " + address);
+  // Each line is read on its own: a line without an address (no Cc line,
+  // or "To: undisclosed-recipients:;") must not end the reading of the next.
+  for (const auto line : lines) {
+    for (std::string_view rest = line;;) {
+      const std::string address = ExtractMailAddress(rest);
+      if (address.empty()) break;
+      if (IsOwnAddress(address, own)) {
+        Log(" [OnSend]" + address + " is me");
+      } else if (address.size() <= 3) {
+        Log(" [OnSend]" + address + " is Short");
+      } else if (!listed.insert(ToLowerAscii(address)).second) {
+        Log(" [OnSend]WhiteMutch is " + address);
+      } else {
+        MailList().FillOrAppend(address, std::string(msg::kWlNoteOnSend));
+        MailList().visible = true;
+        added = true;
+        Log(" [OnSend]AddAddr is " + address);
+      }
+      rest = RestAfter(rest, address);
+      if (logOn) Log(" [OnSend]Buf " + address + " To " + std::string(rest));
     }
-    rest = RestAfter(rest, address);
-    if (logOn) Log(" [OnSend]Buf " + address + " To " + std::string(rest));
   }
   if (added && !SaveWhiteList(MailList())) Log(" [OnSend]File Write Error");
 }

@@ -137,13 +137,13 @@ TEST_F(WhiteListCommands, FolderAddOfAnEmptyOrMissingIndex) {
   EXPECT_NE(folder.Log().find(" [WhiteListAdd(Folder)] Foler is Empty"), std::string::npos);
 }
 
-TEST_F(WhiteListCommands, AddressBookAddCollectsBabFilesOnce) {
+TEST_F(WhiteListCommands, AddressBookAddCollectsBabFilesOnceButNeverTheOwnAddress) {
   Mail().FillOrAppend("new@example.com", "typed");
   std::vector<int> steps;
   EXPECT_EQ(AddAddressBookToWhiteList([&](int pos, int max) { steps.push_back(pos * 10 + max); }), 0);
   EXPECT_EQ(steps, (std::vector<int>{12, 22}));
   EXPECT_EQ(Addresses(Mail()), (std::vector<std::string>{"new@example.com", "Kato@example.org", "sato@example.net"}));
-  EXPECT_TRUE(LastBox().starts_with("アドレス帳より検索した3のメールアドレスより2つをホワイトリストに追加（又は上書き）しました。"));
+  EXPECT_TRUE(LastBox().starts_with("アドレス帳より検索した4のメールアドレスより2つをホワイトリストに追加（又は上書き）しました。"));
   EXPECT_NE(folder.Log().find(" [AddrRead]bab Files 2"), std::string::npos);
 
   host.dataFolder = folder.Dir();  // no address book folder
@@ -167,6 +167,26 @@ TEST_F(WhiteListCommands, SentMailAddsToCcAndBccRecipientsButNeverTheOwnAddress)
   EXPECT_NE(log.find(" [OnSend]WhiteMutch is A@EXAMPLE.NET"), std::string::npos);
   EXPECT_NE(log.find(" [OnSend]e@x is Short"), std::string::npos);
   EXPECT_EQ(Reloaded(WhiteListKind::Mail).Rows().size(), 4u);
+}
+
+TEST_F(WhiteListCommands, SentMailRecipientLinesAreReadEachOnItsOwn) {
+  struct Case {
+    std::string header;
+    std::vector<std::string> added;
+  };
+  const Case cases[] = {
+      {"To: a@example.net\r\nBcc: b@example.net\r\n\r\n", {"a@example.net", "b@example.net"}},
+      {"Bcc: b@example.net\r\n\r\n", {"b@example.net"}},
+      {"To: undisclosed-recipients:;\r\nCc: c@example.net\r\nBcc: b@example.net\r\n\r\n",
+       {"c@example.net", "b@example.net"}},
+  };
+  for (const auto& c : cases) {
+    Mail().Clear();
+    AddRecipientsOnSend(c.header);
+    std::vector<std::string> added = Addresses(Mail());
+    std::erase(added, "");
+    EXPECT_EQ(added, c.added) << c.header;
+  }
 }
 
 TEST_F(WhiteListCommands, SentMailSettingsLimitTheRecipients) {
