@@ -3,11 +3,13 @@
 #include "fake_host.hpp"
 #include "platform/files.hpp"
 #include "platform/profile.hpp"
+#include "plugin/core/error_box.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/text.hpp"
 #include "plugin/filter/statistics.hpp"
 #include "plugin/host/callbacks.hpp"
 #include "plugin/host/lifecycle.hpp"
+#include "sparrel/messages.hpp"
 
 namespace sparrel {
 namespace {
@@ -68,7 +70,11 @@ TEST_F(LifecycleTest, NormalStartAndShutdownLogEveryStepInOrder) {
   ASSERT_EQ(OnStart(), 0);
   EXPECT_FALSE(State().flags.startupInProgress);
   EXPECT_EQ(platform::ReadFile(File("Sparrel.lbk")).value(), "previous run\r\n");
+  int disconnects = 0;
+  SetHttpDisconnect([&] { ++disconnects; });
   EXPECT_EQ(OnExit(), 0);
+  SetHttpDisconnect(nullptr);
+  EXPECT_EQ(disconnects, 1);
   const auto lines = LogMessages();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), " Welcome! K2 Plugins Sparrel Logging Mode.");
@@ -94,6 +100,20 @@ TEST_F(LifecycleTest, ShiftSkipsTheDownloadAndKeepsWakeOn) {
   const auto lines = LogMessages();
   EXPECT_TRUE(InOrder(lines, {" [Start]WakeOff Start"}));
   EXPECT_FALSE(InOrder(lines, {" [Start]WakeOn Start"}));
+}
+
+TEST_F(LifecycleTest, OldSpamCopSubmitAddressIsReset) {
+  platform::WriteFileAtomic(File("Sparrel.ini"), "[Set]\r\nFirstBoot=No\r\nSpamCopReg=Enable\r\n"
+                                                 "SpamCopMail=submit.abc@spam.spamcop.net\r\nSpamCopWeb=pw\r\n");
+  OnStart();
+  ASSERT_EQ(env.ui.boxes.size(), 1u);
+  EXPECT_EQ(env.ui.boxes[0].text, msg::kSpamCopChanged);
+  EXPECT_EQ(SettingsForm().spamCopUserLabel, "NONE");
+  EXPECT_EQ(SettingsForm().spamCopPasswordLabel, "NONE");
+  const auto p = platform::Profile::Load(File("Sparrel.ini"));
+  EXPECT_EQ(p.Get("Set", "SpamCopReg", "absent"), "");
+  EXPECT_EQ(p.Get("Set", "SpamCopMail", ""), "NONE");
+  EXPECT_EQ(p.Get("Set", "SpamCopWeb", ""), "NONE");
 }
 
 TEST_F(LifecycleTest, ConversionErrorStopsTheStartWithTheErrorShown) {
