@@ -78,8 +78,10 @@ struct Settings {
   bool BayesOn() const { return bayes.bayesOn == "True"; }
 };
 
-// Refresh intervals in minutes, indexed by GettingTime.
+// Refresh intervals in minutes, indexed by GettingTime; an index outside the
+// list stands for 100 minutes.
 inline constexpr std::array<int, 10> kRefreshMinutes{2, 3, 5, 10, 15, 20, 30, 60, 120, 240};
+inline constexpr int kFallbackRefreshMinutes = 100;
 int RefreshMinutes(int gettingTime);
 
 }  // namespace sparrel
