@@ -5,6 +5,7 @@
 #include "platform/profile.hpp"
 #include "plugin/core/error_box.hpp"
 #include "plugin/core/log.hpp"
+#include "plugin/core/log_banner.hpp"
 #include "plugin/core/text.hpp"
 #include "plugin/filter/statistics.hpp"
 #include "plugin/host/callbacks.hpp"
@@ -155,6 +156,28 @@ TEST_F(LifecycleTest, RefusedHostVersionShowsTheCaution) {
   env.host.version = "2.07.99";
   platform::SetUi(&env.ui);
   EXPECT_FALSE(Api().Bind([](const char*) -> void* { return nullptr; }));
+}
+
+TEST(StartBanner, DescribesTheMachineAndLeavesPasswordsOut) {
+  BannerFacts f;
+  f.os = "Linux 6.1";
+  f.cpu = "Test CPU";
+  f.cpuHz = 2600ull * 1024 * 1024 + 5;
+  f.memAvailable = 512ull * 1048576;
+  f.memTotal = 2048ull * 1048576;
+  f.internetExplorer = "Not Install";
+  f.hostVersion = "2.10.00";
+  f.installDir = "/lib/";
+  f.pluginFolder = "/data/PlugIns/";
+  f.settingsText = "[Set]\r\nSpamCopMail=a@example.com\r\nSpamCopWeb=secret1\r\n[Proxy]\r\nUse=On\r\npass=secret2\r\n";
+  std::vector<std::string> settings;
+  EXPECT_EQ(BannerMessages(f, settings),
+            (std::vector<std::string>{" Welcome! K2 Plugins Sparrel Logging Mode.", "", " Win32 Platform is Linux 6.1",
+                                      " CPU Name is Test CPU", " CPU Clock is 2600MHz",
+                                      " Memory is 512 MB / 2048 MB ( 25 % )", " Internet Explorer Ver.Not Install",
+                                      " Kestrix!2 Ver.2.10.00", " My Ver.2.068", " My InstallDir is /lib/",
+                                      " My Selected Folder is /data/PlugIns/", " [Start]IniFileReading..."}));
+  EXPECT_EQ(settings, (std::vector<std::string>{"[Set]", "SpamCopMail=a@example.com", "[Proxy]", "Use=On"}));
 }
 
 TEST(Log, WriteLogHonoursSwitchAndReadOnlyFile) {
