@@ -92,7 +92,7 @@ bool RefreshBlockList(int interval) {
     Log(" [EveryMinute]UnderTime");
     return true;
   }
-  if (!state.flags.serviceUnavailable && s.directory.spamCheckHost.empty()) {
+  if (!state.flags.serviceUnavailable && !s.directory.ListServerHostKnown()) {
     state.flags.versionCheckRequested = true;
     DownloadBlockList();
     state.flags.versionCheckRequested = false;

@@ -10,7 +10,9 @@ namespace sparrel {
 struct DirectoryCache {
   std::string spamCheckHost, spamRegistUrl, spamCheckUrl, spamWhiteUrl, spamHitUrl, superHost, superUrl;
   std::string investigationSiteName, investigationSiteUrl;  // one hdpar pair chosen at random
-  std::string spip, spip1, spip2, verCheck;
+  std::string spip, spip1, spip2, verCheck;  // list-server host, data and diff addresses, directory text
+  // The list-server host is known once the directory was read (or its cache used).
+  bool ListServerHostKnown() const { return !spip.empty(); }
 };
 
 struct ProxySettings {

@@ -38,7 +38,7 @@ struct Reader {
 };
 
 void ReadDirectoryCache(const Reader& r, Settings& s, std::mt19937& random) {
-  if (s.serialVerLimit.empty() || !s.directory.spamCheckHost.empty()) return;
+  if (s.serialVerLimit.empty() || s.directory.ListServerHostKnown()) return;
   const auto now = platform::clock().Now();
   const long long today = DayNumber(now.year, now.month, now.day);
   const long long stored = MsecDayNumber(ToFloat(s.serialVerLimit));

@@ -81,8 +81,10 @@ TEST_F(SettingsTest, UnwritablePluginFolderRaisesItsError) {
 TEST_F(SettingsTest, DirectoryCacheReadOnlyWhileItsDayHasNotPassed) {
   const std::string dir = "SpamCheckHost=list.example\r\nhdpar1=SiteA\r\nhdpar2=SiteA\r\nSuperHost=Checker\r\n";
   const std::string stored = EncodeSb64(dir, SPARREL_DIRECTORY_SHIFT);
-  Write("[Set]\r\nSerialVerLimit=" + FloatToText(ToMsecForTest(2026, 12, 15)) + "\r\nVerCheck=" + stored + "\r\n");
+  Write("[Set]\r\nSerialVerLimit=" + FloatToText(ToMsecForTest(2026, 12, 15)) + "\r\nVerCheck=" + stored +
+        "\r\nSPIP=" + EncodeSb64("bl.example", SPARREL_DIRECTORY_SHIFT) + "\r\n");
   ReadSettings(random);
+  EXPECT_EQ(CurrentSettings().directory.spip, "bl.example");
   EXPECT_EQ(CurrentSettings().directory.spamCheckHost, "list.example");
   EXPECT_EQ(CurrentSettings().directory.investigationSiteName, "SiteA");
   EXPECT_EQ(CurrentSettings().directory.superHost, "Checker");
