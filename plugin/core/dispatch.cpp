@@ -80,7 +80,7 @@ bool PassesGuards() {
   if (BlockListLockHeld()) return Log(" [CmdProc]Busy..."), false;
   if (flags.retrievalInProgress) return Log(" [CmdProc]Busy2..."), false;
   if (flags.commandRunning) return Log(" [CmdProc]Busy3..."), false;
-  if (!flags.serviceUnavailable && CurrentSettings().directory.spamCheckHost.empty()) {
+  if (!flags.serviceUnavailable && !CurrentSettings().directory.ListServerHostKnown()) {
     if (!platform::network().Connected()) {
       platform::ui().Beep(platform::Sound::Error);
       platform::ui().MessageBox(std::string(msg::kConnectFirst), "Sparrel", platform::Icon::Error,

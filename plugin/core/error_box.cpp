@@ -18,6 +18,10 @@ std::function<void()>& HttpDisconnect() {
 
 void SetHttpDisconnect(std::function<void()> disconnect) { HttpDisconnect() = std::move(disconnect); }
 
+void DisconnectHttpClient() {
+  if (HttpDisconnect()) HttpDisconnect()();
+}
+
 std::string ErrorAddressText(std::uintptr_t offset) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%08X", static_cast<unsigned>(offset & 0xFFFFFFFFu));
@@ -36,7 +40,7 @@ void ShowErrorBox(const std::string& error, const std::string& address) {
 
 void HandleUncaughtError(const std::string& error, const void* where) {
   try {
-    if (HttpDisconnect()) HttpDisconnect()();
+    DisconnectHttpClient();
     const auto base = platform::ModuleBase(where);
     const std::string address = ErrorAddressText(reinterpret_cast<std::uintptr_t>(where) - base);
     ShowErrorBox(error, address);

@@ -28,10 +28,13 @@ std::string InternetExplorerVersion() {
   return v.empty() ? "Not Install" : v;
 }
 
-// A settings line that holds a password is left out of the log.
+// A settings line that holds a password (the proxy's or the SpamCop
+// account's) is left out of the log.
 bool IsPasswordLine(const std::string& line) {
   const auto eq = line.find('=');
-  return eq != std::string::npos && EqualsNoCase(Trim(line.substr(0, eq)), "Pass");
+  if (eq == std::string::npos) return false;
+  const std::string key = Trim(line.substr(0, eq));
+  return EqualsNoCase(key, "Pass") || EqualsNoCase(key, "SpamCopWeb");
 }
 
 }  // namespace

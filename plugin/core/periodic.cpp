@@ -1,5 +1,7 @@
 #include "plugin/core/periodic.hpp"
 
+#include <algorithm>
+
 #include "platform/services.hpp"
 #include "plugin/core/date_time.hpp"
 #include "plugin/core/log.hpp"
@@ -15,9 +17,34 @@
 namespace sparrel {
 namespace {
 
-std::function<void()>& CachedSender() {
-  static std::function<void()> sender;
+constexpr std::size_t kAddressesPerRequest = 99;
+
+SpamIpSender& Sender() {
+  static SpamIpSender sender;
   return sender;
+}
+
+// Sends one batch of the cached registrations; the sent addresses leave the
+// cache whatever the server answers.
+void SendCachedRegistrations() {
+  auto& cache = RegistrationCache();
+  Log(" [Spam Registration]ORBL Check Start");
+  Log(" [Spam Registration]Chache IP is " + std::to_string(cache.size()));
+  State().flags.serverSendBusy = true;
+  Api().SetMessageText(std::string(msg::kStatusRegistering));
+  auto batch = SplitRegistrationCache(cache);
+  std::string result = "NG";
+  try {
+    if (Sender()) result = Sender()(batch.send);
+  } catch (...) {
+    result = "NG";
+  }
+  Log(" [Spam Registration]Send IP is " + std::to_string(batch.send.size()));
+  cache = std::move(batch.keep);
+  Log(" [Spam Registration]Remind IP is " + std::to_string(cache.size()));
+  Log(" [Spam Registration]ORBL Check End :" + result);
+  Api().SetMessageText(std::string(ContainsText(result, "NG") ? msg::kStatusRegisterError : msg::kStatusRegistered));
+  State().flags.serverSendBusy = false;
 }
 
 void SaveSheetOnTwelfthTick() {
@@ -65,7 +92,7 @@ bool RefreshBlockList(int interval) {
     Log(" [EveryMinute]UnderTime");
     return true;
   }
-  if (!state.flags.serviceUnavailable && s.directory.spamCheckHost.empty()) {
+  if (!state.flags.serviceUnavailable && !s.directory.ListServerHostKnown()) {
     state.flags.versionCheckRequested = true;
     DownloadBlockList();
     state.flags.versionCheckRequested = false;
@@ -96,7 +123,22 @@ PeriodicCounters& Periodic() {
   return counters;
 }
 
-void SetCachedRegistrationSender(std::function<void()> sender) { CachedSender() = std::move(sender); }
+std::vector<std::string>& RegistrationCache() {
+  static std::vector<std::string> cache;
+  return cache;
+}
+
+void SetSpamIpSender(SpamIpSender sender) { Sender() = std::move(sender); }
+
+RegistrationBatch SplitRegistrationCache(std::vector<std::string> cache) {
+  std::sort(cache.begin(), cache.end());
+  cache.erase(std::unique(cache.begin(), cache.end()), cache.end());
+  RegistrationBatch batch;
+  const auto cut = cache.begin() + static_cast<std::ptrdiff_t>(std::min(cache.size(), kAddressesPerRequest));
+  batch.send.assign(cache.begin(), cut);
+  batch.keep.assign(cut, cache.end());
+  return batch;
+}
 
 int OnEveryMinute() {
   auto& state = State();
@@ -123,7 +165,7 @@ int OnEveryMinute() {
     ~EndOfTick() { State().flags.startupInProgress = false; }
   } endOfTick;
   SaveSheetOnTwelfthTick();
-  if (s.sipCache && CachedSender() && !state.flags.serverSendBusy) CachedSender()();
+  if (s.sipCache && !RegistrationCache().empty() && !state.flags.serverSendBusy) SendCachedRegistrations();
   const int interval = IntervalMinutes();
   if (interval >= static_cast<int>(Periodic().listAgeMinutes)) {
     ++Periodic().listAgeMinutes;

@@ -10,7 +10,7 @@ ProcessState& State() {
 void ResetState() { State() = ProcessState{}; }
 
 int RefreshMinutes(int gettingTime) {
-  if (gettingTime < 0 || gettingTime >= static_cast<int>(kRefreshMinutes.size())) return kRefreshMinutes[3];
+  if (gettingTime < 0 || gettingTime >= static_cast<int>(kRefreshMinutes.size())) return kFallbackRefreshMinutes;
   return kRefreshMinutes[static_cast<std::size_t>(gettingTime)];
 }
 

@@ -10,7 +10,9 @@ namespace sparrel {
 struct DirectoryCache {
   std::string spamCheckHost, spamRegistUrl, spamCheckUrl, spamWhiteUrl, spamHitUrl, superHost, superUrl;
   std::string investigationSiteName, investigationSiteUrl;  // one hdpar pair chosen at random
-  std::string spip, spip1, spip2, verCheck;
+  std::string spip, spip1, spip2, verCheck;  // list-server host, data and diff addresses, directory text
+  // The list-server host is known once the directory was read (or its cache used).
+  bool ListServerHostKnown() const { return !spip.empty(); }
 };
 
 struct ProxySettings {
@@ -78,8 +80,10 @@ struct Settings {
   bool BayesOn() const { return bayes.bayesOn == "True"; }
 };
 
-// Refresh intervals in minutes, indexed by GettingTime.
+// Refresh intervals in minutes, indexed by GettingTime; an index outside the
+// list stands for 100 minutes.
 inline constexpr std::array<int, 10> kRefreshMinutes{2, 3, 5, 10, 15, 20, 30, 60, 120, 240};
+inline constexpr int kFallbackRefreshMinutes = 100;
 int RefreshMinutes(int gettingTime);
 
 }  // namespace sparrel

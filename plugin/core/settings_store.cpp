@@ -38,7 +38,7 @@ struct Reader {
 };
 
 void ReadDirectoryCache(const Reader& r, Settings& s, std::mt19937& random) {
-  if (s.serialVerLimit.empty() || !s.directory.spamCheckHost.empty()) return;
+  if (s.serialVerLimit.empty() || s.directory.ListServerHostKnown()) return;
   const auto now = platform::clock().Now();
   const long long today = DayNumber(now.year, now.month, now.day);
   const long long stored = MsecDayNumber(ToFloat(s.serialVerLimit));
@@ -101,7 +101,8 @@ void ReadOptions(const Reader& r, Settings& s) {
   const Settings defaults;
   for (int i = 0; i < 5; ++i) {
     s.useHotKey[i] = r.Nz(kSet, kHotKeyUse[i], "True");
-    s.hotKey[i] = r.Text(kSet, kHotKeyText[i], defaults.hotKey[i]);
+    // A slot's key text counts only while the slot has a registered key.
+    s.hotKey[i] = s.useHotKey[i] ? defaults.hotKey[i] : r.Text(kSet, kHotKeyText[i], defaults.hotKey[i]);
   }
 }
 

@@ -87,8 +87,8 @@ void CheckSpamCopAccount() {
   s.spamCopMail = "NONE";
   s.spamCopWeb = "NONE";
   auto& dialog = SettingsForm();
-  dialog.spamCopUserLabel.clear();
-  dialog.spamCopPasswordLabel.clear();
+  dialog.spamCopUserLabel = s.spamCopMail;
+  dialog.spamCopPasswordLabel = s.spamCopWeb;
   dialog.spamCopOptionsEnabled = false;
   WriteSetting("Set", "SpamCopReg", "");
   WriteSetting("Set", "SpamCopMail", s.spamCopMail);
@@ -286,12 +286,21 @@ int OnExit() {
     Log(" [Exit]Busy...");
     return -1;
   }
+  try {
+    DisconnectHttpClient();
+  } catch (...) {
+    // The shutdown goes on whatever the connection does.
+  }
   if (!state.flags.serviceUnavailable) {
     WriteSetting("Set", "DiffTime", std::to_string(state.settings.diffTime));
     WriteSetting("Set", "RandomID", state.settings.randomId);
   }
   Log(" [Exit]IniFile Write OK");
-  if (ContextMenuSuppressionActive()) EndContextMenuSuppression();
+  try {
+    if (ContextMenuSuppressionActive()) EndContextMenuSuppression();
+  } catch (...) {
+    Log(" [Exit]Error MouseGesture NG!");
+  }
   if (platform::FileExists(SettingsPath())) {
     SaveSheetAtExit();
     if (state.flags.smallSizeChanged) {
@@ -314,7 +323,11 @@ int OnExit() {
   } catch (...) {
     Log(" [Exit]Error Mutex Locked!");
   }
-  ReleaseSettingsDialog();
+  try {
+    ReleaseSettingsDialog();
+  } catch (...) {
+    Log(" [Exit]Error Form1 Locked!");
+  }
   WaitForDialogRelease();
   Log(" [Sparrel]Logging Terminated");
   Log(" [Sparrel]Bye! & See You Next Again!");

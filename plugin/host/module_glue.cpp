@@ -8,6 +8,7 @@
 #include "plugin/core/commands.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/menus.hpp"
+#include "plugin/core/periodic.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/filter/block_list_lock.hpp"
 #include "plugin/filter/statistics.hpp"
@@ -73,6 +74,7 @@ void InstallCommandHandlers() {
   h[Command::CleanLearnMany] = [] { return LearnSelectedMails(false); };
   h[Command::AutoLearn] = [] { return CmdAutoLearn(); };
   h.bayesCheck = [](int mode) { return CmdBayesCheck(mode); };
+  h.downloadBlockList = [] { return DownloadBlockList(); };
 }
 
 }  // namespace
@@ -110,7 +112,10 @@ void FreeModuleObject(int index) {
     case 8: FreeClassifier(); break;
     case 6: tables.baseBlockList.clear(); break;
     case 7: tables.snapshot.clear(); break;
-    case 9: FreeFilterLists(); break;
+    case 9:
+      FreeFilterLists();
+      RegistrationCache().clear();
+      break;
     default: break;
   }
 }

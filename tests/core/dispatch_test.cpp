@@ -18,7 +18,7 @@ class DispatchTest : public ::testing::Test {
  protected:
   DispatchTest() {
     CurrentSettings().logging = "True";
-    CurrentSettings().directory.spamCheckHost = "list.example";  // the directory is known
+    CurrentSettings().directory.spip = "list.example";  // the directory is known
     BlockLists().lock = std::make_unique<BlockListLock>("SparrelTest");
     Handlers() = CommandHandlers{};
     for (std::size_t i = 0; i < static_cast<std::size_t>(Command::Count); ++i)
@@ -105,7 +105,9 @@ TEST_F(DispatchTest, RegisterSpamWhileSendingLogsBusy) {
 }
 
 TEST_F(DispatchTest, UnknownDirectoryNeedsAConnectionFirst) {
-  CurrentSettings().directory.spamCheckHost.clear();
+  // The list-server host was emptied (a changed list size); the rest of the directory does not count.
+  CurrentSettings().directory.spip.clear();
+  CurrentSettings().directory.spamCheckHost = "check.example";
   env.network.connected = false;
   int downloads = 0;
   Handlers().downloadBlockList = [&] { return ++downloads, 0; };

@@ -3,11 +3,14 @@
 #include "fake_host.hpp"
 #include "platform/files.hpp"
 #include "platform/profile.hpp"
+#include "plugin/core/error_box.hpp"
 #include "plugin/core/log.hpp"
+#include "plugin/core/log_banner.hpp"
 #include "plugin/core/text.hpp"
 #include "plugin/filter/statistics.hpp"
 #include "plugin/host/callbacks.hpp"
 #include "plugin/host/lifecycle.hpp"
+#include "sparrel/messages.hpp"
 
 namespace sparrel {
 namespace {
@@ -68,7 +71,11 @@ TEST_F(LifecycleTest, NormalStartAndShutdownLogEveryStepInOrder) {
   ASSERT_EQ(OnStart(), 0);
   EXPECT_FALSE(State().flags.startupInProgress);
   EXPECT_EQ(platform::ReadFile(File("Sparrel.lbk")).value(), "previous run\r\n");
+  int disconnects = 0;
+  SetHttpDisconnect([&] { ++disconnects; });
   EXPECT_EQ(OnExit(), 0);
+  SetHttpDisconnect(nullptr);
+  EXPECT_EQ(disconnects, 1);
   const auto lines = LogMessages();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), " Welcome! K2 Plugins Sparrel Logging Mode.");
@@ -94,6 +101,20 @@ TEST_F(LifecycleTest, ShiftSkipsTheDownloadAndKeepsWakeOn) {
   const auto lines = LogMessages();
   EXPECT_TRUE(InOrder(lines, {" [Start]WakeOff Start"}));
   EXPECT_FALSE(InOrder(lines, {" [Start]WakeOn Start"}));
+}
+
+TEST_F(LifecycleTest, OldSpamCopSubmitAddressIsReset) {
+  platform::WriteFileAtomic(File("Sparrel.ini"), "[Set]\r\nFirstBoot=No\r\nSpamCopReg=Enable\r\n"
+                                                 "SpamCopMail=submit.abc@spam.spamcop.net\r\nSpamCopWeb=pw\r\n");
+  OnStart();
+  ASSERT_EQ(env.ui.boxes.size(), 1u);
+  EXPECT_EQ(env.ui.boxes[0].text, msg::kSpamCopChanged);
+  EXPECT_EQ(SettingsForm().spamCopUserLabel, "NONE");
+  EXPECT_EQ(SettingsForm().spamCopPasswordLabel, "NONE");
+  const auto p = platform::Profile::Load(File("Sparrel.ini"));
+  EXPECT_EQ(p.Get("Set", "SpamCopReg", "absent"), "");
+  EXPECT_EQ(p.Get("Set", "SpamCopMail", ""), "NONE");
+  EXPECT_EQ(p.Get("Set", "SpamCopWeb", ""), "NONE");
 }
 
 TEST_F(LifecycleTest, ConversionErrorStopsTheStartWithTheErrorShown) {
@@ -135,6 +156,28 @@ TEST_F(LifecycleTest, RefusedHostVersionShowsTheCaution) {
   env.host.version = "2.07.99";
   platform::SetUi(&env.ui);
   EXPECT_FALSE(Api().Bind([](const char*) -> void* { return nullptr; }));
+}
+
+TEST(StartBanner, DescribesTheMachineAndLeavesPasswordsOut) {
+  BannerFacts f;
+  f.os = "Linux 6.1";
+  f.cpu = "Test CPU";
+  f.cpuHz = 2600ull * 1024 * 1024 + 5;
+  f.memAvailable = 512ull * 1048576;
+  f.memTotal = 2048ull * 1048576;
+  f.internetExplorer = "Not Install";
+  f.hostVersion = "2.10.00";
+  f.installDir = "/lib/";
+  f.pluginFolder = "/data/PlugIns/";
+  f.settingsText = "[Set]\r\nSpamCopMail=a@example.com\r\nSpamCopWeb=secret1\r\n[Proxy]\r\nUse=On\r\npass=secret2\r\n";
+  std::vector<std::string> settings;
+  EXPECT_EQ(BannerMessages(f, settings),
+            (std::vector<std::string>{" Welcome! K2 Plugins Sparrel Logging Mode.", "", " Win32 Platform is Linux 6.1",
+                                      " CPU Name is Test CPU", " CPU Clock is 2600MHz",
+                                      " Memory is 512 MB / 2048 MB ( 25 % )", " Internet Explorer Ver.Not Install",
+                                      " Kestrix!2 Ver.2.10.00", " My Ver.2.068", " My InstallDir is /lib/",
+                                      " My Selected Folder is /data/PlugIns/", " [Start]IniFileReading..."}));
+  EXPECT_EQ(settings, (std::vector<std::string>{"[Set]", "SpamCopMail=a@example.com", "[Proxy]", "Use=On"}));
 }
 
 TEST(Log, WriteLogHonoursSwitchAndReadOnlyFile) {

@@ -40,7 +40,7 @@ TEST_F(SettingsTest, FirstReadCreatesIdentityAndReportsFirstStart) {
 
 TEST_F(SettingsTest, ValueFormsReadAsTheFileSays) {
   Write("[Set]\r\nDeadorAlive=Morwen\r\nBeginListGet=True\r\nNoMoveFolder=-1\r\nSIPChache=0\r\n"
-        "GettingTime=3\r\nUseHotKey=0\r\nHotKey=Ctrl+Q\r\n[Bayes]\r\nJudge=0.75\r\nMode=GF\r\n");
+        "GettingTime=3\r\nUseHotKey=0\r\nHotKey=Ctrl+Q\r\nUseHotKeyA=-1\r\nHotKeyA=Ctrl+Z\r\n[Bayes]\r\nJudge=0.75\r\nMode=GF\r\n");
   ReadSettings(random);
   const auto& s = CurrentSettings();
   EXPECT_TRUE(s.verboseTrace);
@@ -51,6 +51,8 @@ TEST_F(SettingsTest, ValueFormsReadAsTheFileSays) {
   EXPECT_FALSE(s.useHotKey[0]);
   EXPECT_EQ(s.hotKey[0], "Ctrl+Q");
   EXPECT_TRUE(s.useHotKey[1]);
+  EXPECT_EQ(s.hotKey[1], "Alt+W");  // no registered key: the stored text does not count
+  EXPECT_EQ(RefreshMinutes(10), 100);
   EXPECT_DOUBLE_EQ(s.bayes.judge, 0.75);
   EXPECT_EQ(s.bayes.mode, "GF");
 }
@@ -79,8 +81,10 @@ TEST_F(SettingsTest, UnwritablePluginFolderRaisesItsError) {
 TEST_F(SettingsTest, DirectoryCacheReadOnlyWhileItsDayHasNotPassed) {
   const std::string dir = "SpamCheckHost=list.example\r\nhdpar1=SiteA\r\nhdpar2=SiteA\r\nSuperHost=Checker\r\n";
   const std::string stored = EncodeSb64(dir, SPARREL_DIRECTORY_SHIFT);
-  Write("[Set]\r\nSerialVerLimit=" + FloatToText(ToMsecForTest(2026, 12, 15)) + "\r\nVerCheck=" + stored + "\r\n");
+  Write("[Set]\r\nSerialVerLimit=" + FloatToText(ToMsecForTest(2026, 12, 15)) + "\r\nVerCheck=" + stored +
+        "\r\nSPIP=" + EncodeSb64("bl.example", SPARREL_DIRECTORY_SHIFT) + "\r\n");
   ReadSettings(random);
+  EXPECT_EQ(CurrentSettings().directory.spip, "bl.example");
   EXPECT_EQ(CurrentSettings().directory.spamCheckHost, "list.example");
   EXPECT_EQ(CurrentSettings().directory.investigationSiteName, "SiteA");
   EXPECT_EQ(CurrentSettings().directory.superHost, "Checker");
