@@ -95,9 +95,10 @@ int main(int argc, char** argv) {
     const std::size_t after = ResidentBytes();
     std::printf("memory after load: %.2f bytes/entry counted, %.2f bytes/entry resident (target <= 48)\n",
                 static_cast<double>(db->MemoryBytes()) / entries, static_cast<double>(after - before) / entries);
-    // One more Add grows the array by a quarter: the worst case of the growth rule.
+    // One more Add: the loaded array already has the room the growth rule
+    // gives, so it is not copied again.
     db->Add("one-more", 1, 0);
-    std::printf("after one more Add (array grown by a quarter): %.2f bytes/entry counted\n",
+    std::printf("after one more Add (capacity %d): %.2f bytes/entry counted\n", db->GetCapacity(),
                 static_cast<double>(db->MemoryBytes()) / db->GetCount());
     // Find: hits and misses.
     std::vector<std::string> probes;

@@ -55,8 +55,8 @@ void LearnWord(TD2WordList& db, const std::string& token, std::int32_t date, int
 }
 
 // Analyses and splits; the candidates (short ones removed) or nothing when the
-// message has no line. japanese reports the split mode. "NO" (empty source)
-// yields no candidate.
+// message has no line. "NO" (empty source) is split and counted like any
+// text but yields no candidate.
 struct Candidates {
   std::vector<std::string> lines;
   bool excluded = false, empty = false;
@@ -75,8 +75,9 @@ Candidates AnalyseAndSplit(const std::string& source, const char* tag) {
   }
   const bool japanese = Classifier().japaneseMailFlag;
   if (japanese) Log(std::string(tag) + "Japanese Mail...");
-  if (analysed != "NO") c.lines = CandidateLines(SplitIntoTokens(analysed, japanese));
+  c.lines = CandidateLines(SplitIntoTokens(analysed, japanese));
   Log(std::string(tag) + "Source Count " + std::to_string(c.lines.size()));
+  if (analysed == "NO") c.lines.clear();  // the empty source's marker is never a token
   RemoveShortCandidates(c.lines);
   return c;
 }
@@ -109,9 +110,10 @@ int RegisterTokens(bool learn, const std::string& sourceIn, bool asSpam, bool in
   }
   const bool japanese = c.japaneseMailFlag;
   if (japanese) Log(" [db Reg]Japanese Mail...");
-  const std::string split = analysed != "NO" ? SplitIntoTokens(analysed, japanese) : std::string();
+  const std::string split = SplitIntoTokens(analysed, japanese);
   std::vector<std::string_view> candidates = CandidateViews(split);
   Log(" [db Reg]Source Count " + std::to_string(candidates.size()));
+  if (analysed == "NO") candidates.clear();  // the empty source's marker is never a token
   RemoveShortCandidates(candidates);
   const std::int32_t date = DosDateTimeNow();
   const bool verbose = settings.verboseTrace;
@@ -336,7 +338,8 @@ int CmdWhiteLearn() {
 }
 
 int CmdAutoLearn() {
-  if (!Api().KXA_GetHeader || !Api().Header("")) {
+  // An empty header text is no header either: there is nothing to read back.
+  if (!Api().KXA_GetHeader || Api().Header("").value_or("").empty()) {
     Log(" [AutoLearn]No Header...");
     ShowBayesMessage(std::string(msg::kBayesAutoNoHeader));
     return 1;

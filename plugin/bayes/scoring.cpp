@@ -20,26 +20,32 @@ std::optional<ScoreMode> ParseScoreMode(const std::string& mode) {
 }
 
 std::string FloatText(long double v) {
-  // Like Delphi's FloatToStr: 15 significant digits, scientific below 1E-5
-  // or from 1E15 on, "E" with a bare exponent.
+  // Like Delphi's FloatToStr: 15 significant digits without trailing zeros;
+  // fixed notation from 0.00001 up to 15 digits before the point, else
+  // scientific with "E" and a bare exponent. The choice is made on the
+  // rounded digits, as the platform makes it.
   if (std::isnan(v)) return "NAN";
   if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+  if (v == 0) return "0";
   char buf[64];
-  const long double a = std::fabs(v);
-  if (a != 0 && (a < 1e-5L || a >= 1e15L)) {
-    std::snprintf(buf, sizeof buf, "%.14Le", v);
-    std::string s(buf);
-    const auto e = s.find('e');
-    std::string mant = s.substr(0, e);
-    if (mant.find('.') != std::string::npos) {
-      while (mant.back() == '0') mant.pop_back();
-      if (mant.back() == '.') mant.pop_back();
-    }
-    const int exp = std::atoi(s.c_str() + e + 1);
-    return mant + "E" + std::to_string(exp);
+  std::snprintf(buf, sizeof buf, "%.14Le", v);  // [-]d.ddddddddddddddde[+-]x
+  const std::string s(buf);
+  const auto e = s.find('e');
+  const int exp = std::atoi(s.c_str() + e + 1);
+  std::string digits;
+  for (std::size_t i = 0; i < e; ++i)
+    if (s[i] >= '0' && s[i] <= '9') digits += s[i];
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string out = v < 0 ? "-" : "";
+  if (exp < -5 || exp >= 15) {
+    out += digits.substr(0, 1);
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    return out + "E" + std::to_string(exp);
   }
-  std::snprintf(buf, sizeof buf, "%.15Lg", v);
-  return buf;
+  if (exp < 0) return out + "0." + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
+  const std::size_t whole = static_cast<std::size_t>(exp) + 1;
+  if (digits.size() <= whole) return out + digits + std::string(whole - digits.size(), '0');
+  return out + digits.substr(0, whole) + "." + digits.substr(whole);
 }
 
 float CappedRatio(long long count, long long mails, float cap) {

@@ -136,11 +136,12 @@ void TD2WordList::SetCapacity(int capacity) {
   capacity_ = capacity;
 }
 
-void TD2WordList::Grow() {
-  // The growth rule: a quarter above 64, 16 from 9 to 64, else 4.
-  const int delta = capacity_ > 64 ? capacity_ / 4 : capacity_ > 8 ? 16 : 4;
-  SetCapacity(capacity_ + delta);
-}
+namespace {
+// The growth rule: a quarter above 64, 16 from 9 to 64, else 4.
+int GrowthStep(int capacity) { return capacity > 64 ? capacity / 4 : capacity > 8 ? 16 : 4; }
+}  // namespace
+
+void TD2WordList::Grow() { SetCapacity(capacity_ + GrowthStep(capacity_)); }
 
 void TD2WordList::StoreAt(int index, std::string_view word, std::uint16_t count, std::int32_t date) {
   TWordEntry& e = entries_[index];
@@ -228,11 +229,14 @@ void TD2WordList::LoadFromFile(const std::string& path) {
   const std::uint64_t n = size / kEntryBytes;
   if (n > static_cast<std::uint64_t>(INT32_MAX / 2)) throw std::runtime_error("Token database too large: " + path);
   if (n == 0) return;
-  // One read into an array of exactly n records (described as Adding each record;
-  // the result is the same list, without the intermediate growth steps).
+  // One read into the array (described as Adding each record: the same list
+  // and the same capacity the growth rule reaches, without the intermediate
+  // copies).
+  int capacity = capacity_;
+  while (capacity < static_cast<int>(n)) capacity += GrowthStep(capacity);
   BeginUpdate();
   try {
-    SetCapacity(static_cast<int>(n));
+    SetCapacity(capacity);
     if (!f.read(reinterpret_cast<char*>(entries_.get()), static_cast<std::streamsize>(size)))
       throw std::runtime_error("Read error: " + path);
     count_ = static_cast<int>(n);

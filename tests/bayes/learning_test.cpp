@@ -83,6 +83,22 @@ TEST(Learning, UnlearningRemovesWordsCompletelyAndLowersTheCount) {
   EXPECT_EQ(platform::FileSize(host.plugin.path + "Sparrel.spm").value(), static_cast<std::uint64_t>(db.GetCount()) * 27);
 }
 
+TEST(Learning, AnEmptyMailIsSplitLikeAnyTextButYieldsNoToken) {
+  FakeHost host;
+  State().settings.logging = "True";
+  host.AddMail("empty", "");
+  EXPECT_EQ(RegisterTokens(true, "", true, false), 0);
+  EXPECT_EQ(RegisterTokens(false, "", false, false), 1);
+  EXPECT_EQ(UnlearnCurrentMail(false, false), 0);
+  EXPECT_EQ(Classifier().spamTokenDb.GetCount(), 0);
+  EXPECT_TRUE(Classifier().mailTokenList.empty());
+  const std::string log = platform::ReadFile(host.plugin.path + "Sparrel.log").value();
+  // "NO" is one candidate line, counted as such; the accepted-token counter stays at 1.
+  EXPECT_NE(log.find(" [db Reg]Source Count 1\r\n"), std::string::npos);
+  EXPECT_NE(log.find(" [db Reg]Token Count 1\r\n"), std::string::npos);
+  EXPECT_NE(log.find(" [db Del]Source Count 1\r\n"), std::string::npos);
+}
+
 TEST(Learning, FourHundredDistinctWordsStore299) {
   FakeHost host;
   std::string body;
@@ -201,9 +217,12 @@ TEST(Learning, AutoLearnCases) {
   EXPECT_EQ(host.ui.boxes.back().text, msg::kBayesAutoAlreadyDone);
 
   host.mails["nohead"].noHeader = true;
-  host.current = "nohead";
-  EXPECT_EQ(CmdAutoLearn(), 1);
-  EXPECT_EQ(host.ui.boxes.back().text, msg::kBayesAutoNoHeader);
+  host.AddMail("emptyhead", "");  // the host gives an empty header text
+  for (const char* id : {"nohead", "emptyhead"}) {
+    host.current = id;
+    EXPECT_EQ(CmdAutoLearn(), 1) << id;
+    EXPECT_EQ(host.ui.boxes.back().text, msg::kBayesAutoNoHeader) << id;
+  }
 
   // A Bayes verdict: unlearn from spam, learn as clean, white-list the sender.
   host.AddMail("judged", Mail("winner\tprize", "X-Sparrel-BayesResult: 0.99\r\n"));

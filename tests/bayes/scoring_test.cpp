@@ -241,10 +241,16 @@ TEST(Scoring, ScoreCurrentTokensByModeWithLogLines) {
 }
 
 TEST(Scoring, FloatTextLikeThePlatform) {
-  EXPECT_EQ(FloatText(0.9f), "0.899999976158142");
-  EXPECT_EQ(FloatText(0.5), "0.5");
-  EXPECT_EQ(FloatText(1e-7), "1E-7");
-  EXPECT_EQ(FloatText(0.0), "0");
+  const struct {
+    long double value;
+    const char* text;
+  } cases[] = {
+      {0.9f, "0.899999976158142"}, {0.5, "0.5"},         {1e-7, "1E-7"},          {0.0, "0"},
+      {5e-5, "0.00005"},           {1.5e-5, "0.000015"}, {1e-5, "0.00001"},       {9.5e-6, "9.5E-6"},
+      {-0.25, "-0.25"},            {100, "100"},         {123.456, "123.456"},    {1e15, "1E15"},
+      {2.5e-20L, "2.5E-20"},       {999999999999999.0L, "999999999999999"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FloatText(c.value), c.text) << static_cast<double>(c.value);
 }
 
 TEST(SettingsPage, ChecksAndResets) {

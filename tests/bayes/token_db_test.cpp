@@ -161,6 +161,8 @@ TEST(TokenDb, SaveAndLoadRoundTrip) {
   TD2WordList back;
   back.LoadFromFile(dir.path + "t.spm");
   ASSERT_EQ(back.GetCount(), 101);
+  EXPECT_EQ(back.GetCapacity(), 118);  // where 101 Adds leave it by the growth rule
+  EXPECT_EQ(back.GetCapacity(), db.GetCapacity());
   for (int i = 0; i < 101; ++i) {
     EXPECT_EQ(back.Get(i).Word(), db.Get(i).Word());
     EXPECT_EQ(+back.Get(i).count, i + 1);
