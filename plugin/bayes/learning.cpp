@@ -151,8 +151,8 @@ int RegisterTokens(bool learn, const std::string& sourceIn, bool asSpam, bool in
     Log(" [db Reg]End.");
     return 1;
   }
-  // A run that met a full database counts nothing (the edge case of Part
-  // 2.4), like a database that is empty or over the limit afterwards.
+  // A run that met a full database counts nothing, like a database that is
+  // empty or over the limit afterwards.
   const bool counts = HasRoom(db) && !refused;
   if (asSpam) {
     if (counts) {
@@ -236,12 +236,16 @@ void PutAnalysedTokens(bool asSpam) {
   TD2WordList& db = Db(asSpam);
   int lastFound = 0;
   bool added = false;
+  bool refused = false;  // a token met a full database: the mail is not counted
   for (const auto& token : c.mailTokenList) {
-    if (db.GetCount() >= kTokenDbFull) continue;
+    if (db.GetCount() >= kTokenDbFull) {
+      refused = true;
+      continue;
+    }
     LearnWord(db, token, date, lastFound, added);
   }
   Log(tag + "File Save");
-  if (HasRoom(db)) {
+  if (HasRoom(db) && !refused) {
     auto& settings = State().settings;
     if (asSpam) {
       ++settings.spamMailCount;

@@ -135,6 +135,11 @@ TEST(Learning, AFullDatabaseLearnsAndCountsNothing) {
   EXPECT_TRUE(State().settings.bayes.autoStudy);
   ASSERT_EQ(host.ui.boxes.size(), 1u);
   EXPECT_EQ(host.ui.boxes[0].text, "1000000" + std::string(msg::kBayesDbLimit));
+  // Automatic learning of the last analysis follows the same rule.
+  Classifier().mailTokenList = {"another"};
+  PutAnalysedTokens(true);
+  EXPECT_EQ(db.GetCount(), kTokenDbFull);
+  EXPECT_EQ(State().settings.spamMailCount, 0);
 }
 
 TEST(Learning, JapaneseMailWithNoJpMailIsNeitherLearnedNorCounted) {
