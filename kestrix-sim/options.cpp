@@ -88,8 +88,8 @@ Commands:
   tick [N]             KXC_OnEveryMinute N times (default 1).
   setup                KXC_OnPlugInSetup.
   info                 KXC_OnPlugInInfo: name, author, version, description
-                       (fields at offsets 0, 80, 160, 240 of a 4096-byte
-                       buffer; a description past 80 bytes is warned about).
+                       (80-byte fields at offsets 0, 80 and 160; the
+                       description from offset 240 to the end of the buffer).
   send FILE            KXC_OnSend with the message, then store it in the outbox.
   compose [mailto:ADDR] open a compose window (KXC_OnOpenCompose); prints the
                        draft file DIR/Drafts/NNNN.eml that follows the window.
