@@ -1,3 +1,4 @@
+#include "kestrix-sim/text.hpp"
 #include "kestrix-sim/converters.hpp"
 
 #include <array>
@@ -47,11 +48,6 @@ bool SjisToJis(unsigned char s1, unsigned char s2, unsigned char& j1, unsigned c
     if (s2 >= 0x80) --j2;
   }
   return true;
-}
-
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(U(c)));
-  return s;
 }
 
 std::string Trim(const std::string& s) {

@@ -1,3 +1,4 @@
+#include "kestrix-sim/text.hpp"
 #include "kestrix-sim/host.hpp"
 
 #include <cctype>
@@ -13,11 +14,6 @@ namespace kestrix {
 namespace {
 
 Host* current = nullptr;
-
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string PercentDecode(const std::string& s) {
   std::string out;

@@ -1,3 +1,4 @@
+#include "kestrix-sim/text.hpp"
 #include "kestrix-sim/mail_store.hpp"
 
 #include <algorithm>
@@ -14,24 +15,6 @@ namespace kestrix {
 namespace {
 
 constexpr const char* kIndexName = "Folder.idx";
-
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::vector<std::string> Components(const std::string& id) {
-  std::vector<std::string> parts;
-  std::size_t pos = 0;
-  while (pos < id.size()) {
-    const auto sep = id.find('\\', pos);
-    const std::string part = id.substr(pos, sep == std::string::npos ? std::string::npos : sep - pos);
-    if (!part.empty()) parts.push_back(part);
-    if (sep == std::string::npos) break;
-    pos = sep + 1;
-  }
-  return parts;
-}
 
 bool IsMailboxName(const std::string& component) {
   return component.size() > 3 && Lower(component.substr(component.size() - 3)) == ".mb";
@@ -54,13 +37,13 @@ std::optional<std::string> MailStore::NormalizeId(const std::string& id) {
     if (c == '\\' && (out.empty() || out.back() == '\\')) continue;
     out += c;
   }
-  for (const auto& part : Components(out))
+  for (const auto& part : SplitNonEmpty(out, "\\"))
     if (part == "." || part == "..") return std::nullopt;
   return out;
 }
 
 std::string MailStore::MailboxOf(const std::string& id) {
-  const auto parts = Components(NormalizeId(id).value_or(""));
+  const auto parts = SplitNonEmpty(NormalizeId(id).value_or(""), "\\");
   return parts.empty() ? "" : parts[0] + "\\";
 }
 
@@ -78,7 +61,7 @@ std::string MailStore::FileOfMail(const std::string& mailId) {
 
 std::string MailStore::FolderPath(const std::string& folderId) const {
   std::string path = dataFolder_;
-  for (const auto& part : Components(folderId)) path += part + "/";
+  for (const auto& part : SplitNonEmpty(folderId, "\\")) path += part + "/";
   return path;
 }
 
@@ -86,7 +69,7 @@ std::optional<std::string> MailStore::EnsureMailbox(const std::string& name, con
   std::string base = name;
   if (!IsMailboxName(base)) base += ".mb";
   const auto id = NormalizeId(base + "\\");
-  if (!id || Components(*id).size() != 1) return std::nullopt;
+  if (!id || SplitNonEmpty(*id, "\\").size() != 1) return std::nullopt;
   const std::string root = FolderPath(*id);
   for (const char* folder : {kInboxName, kTrashName, kOutboxName}) {
     if (!platform::CreateFolders(root + folder)) return std::nullopt;
@@ -110,7 +93,7 @@ std::optional<std::string> MailStore::ResolveFolder(const std::string& ref, cons
                                                     bool create) {
   auto id = NormalizeId(ref);
   if (!id) return std::nullopt;
-  auto parts = Components(*id);
+  auto parts = SplitNonEmpty(*id, "\\");
   const bool relative = (!ref.empty() && (ref[0] == '\\' || ref[0] == '/')) || parts.empty() || !IsMailboxName(parts[0]);
   if (aliases && !parts.empty()) {
     std::string& first = parts[relative ? 0 : (parts.size() > 1 ? 1 : 0)];
@@ -131,7 +114,7 @@ std::optional<std::string> MailStore::ResolveFolder(const std::string& ref, cons
 }
 
 bool MailStore::FolderExists(const std::string& folderId) const {
-  return !Components(folderId).empty() && platform::FolderExists(FolderPath(folderId));
+  return !SplitNonEmpty(folderId, "\\").empty() && platform::FolderExists(FolderPath(folderId));
 }
 
 std::vector<std::string> MailStore::Folders(const std::string& mailboxId) const {
@@ -150,7 +133,7 @@ std::vector<std::string> MailStore::Folders(const std::string& mailboxId) const 
 }
 
 std::string MailStore::DisplayName(const std::string& folderId) const {
-  const auto parts = Components(NormalizeId(folderId).value_or(""));
+  const auto parts = SplitNonEmpty(NormalizeId(folderId).value_or(""), "\\");
   if (parts.empty()) return "";
   if (parts.size() == 1) {
     std::string name = parts[0];

@@ -1,3 +1,4 @@
+#include "kestrix-sim/text.hpp"
 #include "kestrix-sim/message.hpp"
 
 #include <cctype>
@@ -6,17 +7,6 @@
 
 namespace kestrix {
 namespace {
-
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string TrimBlanks(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
 
 // Offsets of the header's end (start of the empty line) and of the body.
 std::pair<std::size_t, std::size_t> SplitPoint(const std::string& message) {

@@ -1,3 +1,4 @@
+#include "kestrix-sim/text.hpp"
 #include "kestrix-sim/session.hpp"
 
 #include <algorithm>
@@ -26,19 +27,6 @@ std::string OneLine(std::string s) {
   for (auto& c : s)
     if (c == '\r' || c == '\n' || c == '\t') c = ' ';
   return s;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const auto end = text.find_first_of("\r\n", pos);
-    const std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    if (!line.empty()) lines.push_back(line);
-    if (end == std::string::npos) break;
-    pos = end + 1;
-  }
-  return lines;
 }
 
 std::string Join(const std::vector<std::string>& parts, const std::string& sep) {
@@ -171,7 +159,7 @@ void Session::ApplyAction(int action, const std::string& parameter, FilterResult
     case KX_ACTION_ADD_HEADER:
       if (!parameter.empty()) {
         result.text = InsertHeaderLines(result.text, parameter);
-        for (const auto& line : Lines(parameter)) result.added.push_back(line);
+        for (const auto& line : SplitNonEmpty(parameter, "\r\n")) result.added.push_back(line);
       }
       break;
     case KX_ACTION_MOVE: {
@@ -327,7 +315,7 @@ int Session::AddressBook(const std::vector<std::string>& args) {
   if (args.empty() || args[0] == "list") {
     for (const auto& path : platform::ListFilesRecursive(folder)) {
       if (path.size() < 4 || path.compare(path.size() - 4, 4, ".bab") != 0) continue;
-      for (const auto& line : Lines(platform::ReadFile(path).value_or("")))
+      for (const auto& line : SplitNonEmpty(platform::ReadFile(path).value_or(""), "\r\n"))
         if (const auto at = line.find("EMAIL;PREF:"); at != std::string::npos)
           out_ << Utf8(line.substr(at + 11)) << "\t" << path.substr(folder.size()) << "\n";
     }
@@ -481,7 +469,7 @@ int Session::Info() {
     const std::size_t length = ::strnlen(last, KX_INFO_SIZE - KX_INFO_DESCRIPTION);
     const std::string description = Utf8(std::string(last, length));
     std::string indented;
-    for (const auto& line : Lines(description)) indented += "\n    " + line;
+    for (const auto& line : SplitNonEmpty(description, "\r\n")) indented += "\n    " + line;
     out_ << p.name << "\n  name: " << Field80(info.data()) << "\n  author: " << Field80(info.data() + KX_INFO_FIELD)
          << "\n  version: " << Field80(info.data() + 2 * KX_INFO_FIELD) << "\n  description:" << indented << "\n";
   });

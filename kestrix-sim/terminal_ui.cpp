@@ -1,3 +1,4 @@
+#include "kestrix-sim/text.hpp"
 #include "kestrix-sim/terminal_ui.hpp"
 
 #include <unistd.h>
@@ -13,17 +14,6 @@ namespace {
 
 using platform::Answer;
 using platform::Buttons;
-
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
 
 const char* ButtonsText(Buttons b) {
   switch (b) {
@@ -75,7 +65,7 @@ std::deque<std::string> ReadAnswers(const std::string& text) {
   std::size_t pos = 0;
   while (pos <= text.size()) {
     const auto end = text.find('\n', pos);
-    const std::string line = Trim(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    const std::string line = TrimBlanks(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
     if (!line.empty() && line[0] != '#') answers.push_back(Lower(line));
     if (end == std::string::npos) break;
     pos = end + 1;
@@ -115,7 +105,7 @@ Answer TerminalUi::MessageBox(const std::string& text, const std::string& captio
       std::cerr << " ? " << std::flush;
       std::string line;
       if (!std::getline(std::cin, line)) break;
-      answer = Choose(Lower(Trim(line)), buttons, ok);
+      answer = Choose(Lower(TrimBlanks(line)), buttons, ok);
       if (ok) break;
       std::cerr << "(answer yes, no, ok or cancel)";
     }
