@@ -125,8 +125,6 @@ void SaveLearnedSpam() {
   SaveMailCounts();
 }
 
-void WriteTldTicks() { SaveRejectedTldTicks(); }
-
 void SendMailHook(const std::string& message) { AddRecipientsOnSend(message); }
 
 }  // namespace sparrel

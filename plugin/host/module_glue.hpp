@@ -23,7 +23,5 @@ void FreeModuleObject(int index);
 void SaveLearnedSpam();
 // A mail the user sends: its recipients may join the white list.
 void SendMailHook(const std::string& message);
-// Writes the rejected-domain ticks file (the dialog's Apply).
-void WriteTldTicks();
 
 }  // namespace sparrel
