@@ -114,7 +114,7 @@ KXHANDLE Host::OpenCompose(const std::string& url) {
   std::string to = rest.substr(0, rest.find('?'));
   const std::string query = rest.find('?') == std::string::npos ? "" : rest.substr(rest.find('?') + 1);
   const std::string ini = store_.FolderPath(currentMailbox) + "Mailbox.ini";
-  window.fields = {{"From", platform::ReadProfileString(ini, "Account", "MailAddress", "")},
+  window.fields = {{"From", platform::ReadProfileValue(ini, "Account", "MailAddress", "")},
                    {"To", PercentDecode(to)},
                    {"Subject", ""}};
   std::size_t pos = 0;

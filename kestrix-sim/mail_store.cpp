@@ -78,7 +78,7 @@ std::optional<std::string> MailStore::EnsureMailbox(const std::string& name, con
   }
   const std::string ini = root + "Mailbox.ini";
   if (!address.empty() || !platform::FileExists(ini))
-    platform::WriteProfileString(ini, "Account", "MailAddress", address.empty() ? "user@example.com" : address);
+    platform::WriteProfileValue(ini, "Account", "MailAddress", address.empty() ? "user@example.com" : address);
   return *id;
 }
 
@@ -254,7 +254,7 @@ std::optional<std::string> MailStore::Move(const std::string& mailId, const std:
   auto newId = Add(folderId, *source, entry->status);
   if (!newId || copy) return newId;
   std::erase_if(Load(from).entries, [&](const IndexEntry& e) { return e.file == entry->file; });
-  platform::DeleteFile(FolderPath(from) + entry->file);
+  platform::RemoveFile(FolderPath(from) + entry->file);
   WriteIndex(from);
   return newId;
 }

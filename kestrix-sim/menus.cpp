@@ -68,21 +68,21 @@ std::string WithoutAccelerator(const std::string& text) {
 
 HostMenus::HostMenus() {
   int id = 100;
-  menus_[0] = platform::CreateMenu();
+  menus_[0] = platform::NewMenu();
   for (const auto& popup : kMenuBar) {
-    const auto sub = platform::CreatePopupMenu();
+    const auto sub = platform::NewPopupMenu();
     for (const char* item : popup.items) platform::AppendMenuItem(sub, Cp932(item), ++id);
     platform::AppendPopup(menus_[0], sub, Cp932(popup.text));
   }
   for (int type = 1; type < kMenuTypes; ++type) {
-    menus_[type] = platform::CreatePopupMenu();
+    menus_[type] = platform::NewPopupMenu();
     for (const char* item : kContextMenus[static_cast<std::size_t>(type - 1)])
       platform::AppendMenuItem(menus_[type], Cp932(item), ++id);
   }
 }
 
 HostMenus::~HostMenus() {
-  for (auto menu : menus_) platform::DestroyMenu(menu);
+  for (auto menu : menus_) platform::FreeMenu(menu);
 }
 
 const char* HostMenus::TypeName(int type) {

@@ -53,7 +53,7 @@ void PluginSet::Load(const std::vector<std::string>& paths) {
     Plugin plugin;
     plugin.path = path;
     plugin.name = FileName(path);
-    const auto lib = platform::LoadLibrary(path);
+    const auto lib = platform::OpenLibrary(path);
     if (!lib.handle) {
       host_.Event("[plugin] " + plugin.name + ": cannot load: " + lib.error, false);
       continue;
@@ -65,7 +65,7 @@ void PluginSet::Load(const std::vector<std::string>& paths) {
 #undef KESTRIX_BIND_CALLBACK
     if (!plugin.PlugInLoad) {
       host_.Event("[plugin] " + plugin.name + ": no PlugInLoad, not a Kestrix plug-in; unloaded", false);
-      platform::UnloadLibrary(lib.handle);
+      platform::CloseLibrary(lib.handle);
       continue;
     }
     int accepted = 0;
@@ -75,7 +75,7 @@ void PluginSet::Load(const std::vector<std::string>& paths) {
     }
     if (!accepted) {
       host_.Event("[plugin] " + plugin.name + ": PlugInLoad refused to load; unloaded", false);
-      platform::UnloadLibrary(lib.handle);
+      platform::CloseLibrary(lib.handle);
       continue;
     }
     host_.Event("[plugin] loaded " + plugin.name + " from " + path, true);
@@ -91,7 +91,7 @@ void PluginSet::UnloadAll() {
       ActivePlugin active(host_, plugin.name);
       plugin.PlugInUnload();
     }
-    platform::UnloadLibrary(plugin.handle);
+    platform::CloseLibrary(plugin.handle);
   }
 }
 

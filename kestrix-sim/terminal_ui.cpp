@@ -88,7 +88,7 @@ Answer TerminalUi::Choose(const std::string& word, Buttons buttons, bool& ok) co
   return FirstButton(buttons);
 }
 
-Answer TerminalUi::MessageBox(const std::string& text, const std::string& caption, platform::Icon icon,
+Answer TerminalUi::ShowMessageBox(const std::string& text, const std::string& caption, platform::Icon icon,
                               Buttons buttons) {
   ++boxes_;
   std::cerr << "[box " << platform::Cp932ToUtf8(caption) << "]" << IconText(icon) << " "

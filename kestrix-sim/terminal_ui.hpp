@@ -14,7 +14,7 @@ class TerminalUi final : public platform::Ui {
  public:
   TerminalUi(std::string answer, std::deque<std::string> queue, bool shift, bool ctrl);
 
-  platform::Answer MessageBox(const std::string& text, const std::string& caption, platform::Icon icon,
+  platform::Answer ShowMessageBox(const std::string& text, const std::string& caption, platform::Icon icon,
                               platform::Buttons buttons) override;
   void Beep(platform::Sound sound) override;
   bool PlaySoundFile(const std::string& path) override;

@@ -23,9 +23,9 @@ bool WriteFileAtomic(const std::string& path, const std::string& data);
 // Like WriteFileAtomic, readable and writable by the owner only.
 bool WritePrivateFile(const std::string& path, const std::string& data);
 bool AppendFile(const std::string& path, const std::string& data);
-bool CopyFile(const std::string& from, const std::string& to);  // overwrites
-bool MoveFile(const std::string& from, const std::string& to);  // overwrites
-bool DeleteFile(const std::string& path);
+bool CopyFileTo(const std::string& from, const std::string& to);  // overwrites
+bool MoveFileTo(const std::string& from, const std::string& to);  // overwrites
+bool RemoveFile(const std::string& path);
 bool IsReadOnly(const std::string& path);
 bool SetReadOnly(const std::string& path, bool readOnly);
 std::optional<std::uint64_t> FileSize(const std::string& path);

@@ -18,21 +18,21 @@ std::vector<MenuItem>* Find(MenuHandle menu) {
 }
 }  // namespace
 
-MenuHandle CreateMenu() {
+MenuHandle NewMenu() {
   const MenuHandle h = ++store().next;
   store().menus[h];
   return h;
 }
 
-MenuHandle CreatePopupMenu() { return CreateMenu(); }
+MenuHandle NewPopupMenu() { return NewMenu(); }
 
-void DestroyMenu(MenuHandle menu) {
+void FreeMenu(MenuHandle menu) {
   auto* items = Find(menu);
   if (!items) return;
   const auto copy = *items;
   store().menus.erase(menu);
   for (const auto& item : copy)
-    if (item.kind == MenuItem::Kind::Popup) DestroyMenu(item.popup);
+    if (item.kind == MenuItem::Kind::Popup) FreeMenu(item.popup);
 }
 
 bool AppendMenuItem(MenuHandle menu, const std::string& text, int commandId, bool grayed) {
@@ -56,7 +56,7 @@ bool AppendPopup(MenuHandle menu, MenuHandle popup, const std::string& text) {
   return true;
 }
 
-MenuHandle GetSubMenu(MenuHandle menu, int position) {
+MenuHandle SubMenuAt(MenuHandle menu, int position) {
   auto* items = Find(menu);
   if (!items || position < 0 || position >= static_cast<int>(items->size())) return 0;
   const auto& item = (*items)[static_cast<size_t>(position)];

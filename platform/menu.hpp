@@ -18,13 +18,13 @@ struct MenuItem {
   MenuHandle popup = 0;
 };
 
-MenuHandle CreateMenu();
-MenuHandle CreatePopupMenu();
-void DestroyMenu(MenuHandle menu);  // with its pop-ups
+MenuHandle NewMenu();
+MenuHandle NewPopupMenu();
+void FreeMenu(MenuHandle menu);  // with its pop-ups
 bool AppendMenuItem(MenuHandle menu, const std::string& text, int commandId, bool grayed = false);
 bool AppendSeparator(MenuHandle menu);
 bool AppendPopup(MenuHandle menu, MenuHandle popup, const std::string& text);
-MenuHandle GetSubMenu(MenuHandle menu, int position);  // 0 when none
+MenuHandle SubMenuAt(MenuHandle menu, int position);  // 0 when none
 std::vector<MenuItem> MenuItems(MenuHandle menu);
 
 }  // namespace platform

@@ -13,9 +13,9 @@ struct LoadedLibrary {
   void* handle = nullptr;
   std::string error;
 };
-LoadedLibrary LoadLibrary(const std::string& path);
+LoadedLibrary OpenLibrary(const std::string& path);
 void* LibrarySymbol(void* handle, const char* name);
-void UnloadLibrary(void* handle);
+void CloseLibrary(void* handle);
 
 // The folder (ending in '/') and the load address of the module holding `address`.
 std::string ModuleFolder(const void* address);

@@ -118,12 +118,12 @@ std::string Profile::Text() const {
   return out;
 }
 
-std::string ReadProfileString(const std::string& path, const std::string& section, const std::string& key,
+std::string ReadProfileValue(const std::string& path, const std::string& section, const std::string& key,
                               const std::string& def) {
   return Profile::Load(path).Get(section, key, def);
 }
 
-bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
+bool WriteProfileValue(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value) {
   Profile p = Profile::Load(path);
   p.Set(section, key, value);

@@ -36,10 +36,10 @@ class Profile {
   std::vector<Line> lines_;
 };
 
-std::string ReadProfileString(const std::string& path, const std::string& section, const std::string& key,
+std::string ReadProfileValue(const std::string& path, const std::string& section, const std::string& key,
                               const std::string& def);
 // Opens, changes and closes the file; false when it could not be written.
-bool WriteProfileString(const std::string& path, const std::string& section, const std::string& key,
+bool WriteProfileValue(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value);
 bool DeleteProfileKey(const std::string& path, const std::string& section, const std::string& key);
 

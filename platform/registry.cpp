@@ -25,7 +25,7 @@ std::optional<std::string> RegistryRead(Hive hive, const std::string& key, const
 
 bool RegistryWrite(Hive hive, const std::string& key, const std::string& name, const std::string& value) {
   CreateFolders(RegistryFolder());
-  return WriteProfileString(HivePath(hive), key, name, value);
+  return WriteProfileValue(HivePath(hive), key, name, value);
 }
 
 bool RegistryKeyExists(Hive hive, const std::string& key) { return Profile::Load(HivePath(hive)).HasSection(key); }

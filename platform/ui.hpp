@@ -16,7 +16,7 @@ class Ui {
  public:
   virtual ~Ui() = default;
   // Texts are CP932, as the plug-in holds them.
-  virtual Answer MessageBox(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) = 0;
+  virtual Answer ShowMessageBox(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) = 0;
   virtual void Beep(Sound sound) = 0;
   virtual bool PlaySoundFile(const std::string& path) = 0;
   virtual bool KeyHeld(Key key) = 0;
@@ -26,7 +26,7 @@ class Ui {
 // when no desktop is attached.
 class HeadlessUi final : public Ui {
  public:
-  Answer MessageBox(const std::string&, const std::string&, Icon, Buttons buttons) override {
+  Answer ShowMessageBox(const std::string&, const std::string&, Icon, Buttons buttons) override {
     return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
   }
   void Beep(Sound) override {}

@@ -22,7 +22,7 @@ class RecordingUi final : public Ui {
   std::deque<Answer> answers;  // taken in order; when empty the first button is chosen
   bool shift = false, ctrl = false;
 
-  Answer MessageBox(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) override {
+  Answer ShowMessageBox(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) override {
     boxes.push_back({text, caption, icon, buttons});
     if (!answers.empty()) {
       const Answer a = answers.front();

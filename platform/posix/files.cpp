@@ -81,20 +81,20 @@ bool AppendFile(const std::string& path, const std::string& data) {
   return static_cast<bool>(f);
 }
 
-bool CopyFile(const std::string& from, const std::string& to) {
+bool CopyFileTo(const std::string& from, const std::string& to) {
   std::error_code ec;
   fs::copy_file(NativePath(from), NativePath(to), fs::copy_options::overwrite_existing, ec);
   return !ec;
 }
 
-bool MoveFile(const std::string& from, const std::string& to) {
+bool MoveFileTo(const std::string& from, const std::string& to) {
   std::error_code ec;
   fs::rename(NativePath(from), NativePath(to), ec);
   if (!ec) return true;
-  return CopyFile(from, to) && DeleteFile(from);
+  return CopyFileTo(from, to) && RemoveFile(from);
 }
 
-bool DeleteFile(const std::string& path) {
+bool RemoveFile(const std::string& path) {
   std::error_code ec;
   return fs::remove(NativePath(path), ec) && !ec;
 }

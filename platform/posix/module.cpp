@@ -15,7 +15,7 @@ void* HostSymbol(const char* name) {
   return sym;
 }
 
-LoadedLibrary LoadLibrary(const std::string& path) {
+LoadedLibrary OpenLibrary(const std::string& path) {
   LoadedLibrary lib;
   lib.handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib.handle) {
@@ -27,7 +27,7 @@ LoadedLibrary LoadLibrary(const std::string& path) {
 
 void* LibrarySymbol(void* handle, const char* name) { return handle ? ::dlsym(handle, name) : nullptr; }
 
-void UnloadLibrary(void* handle) {
+void CloseLibrary(void* handle) {
   if (handle) ::dlclose(handle);
 }
 

@@ -79,8 +79,8 @@ void SaveCleanTokenDb() {
 void SaveMailCounts() {
   const auto& s = State().settings;
   const std::string ini = SettingsPath();
-  platform::WriteProfileString(ini, "Set", "SpamMailCount", std::to_string(static_cast<std::int32_t>(s.spamMailCount)));
-  platform::WriteProfileString(ini, "Set", "WhiteMailCount", std::to_string(static_cast<std::int32_t>(s.whiteMailCount)));
+  platform::WriteProfileValue(ini, "Set", "SpamMailCount", std::to_string(static_cast<std::int32_t>(s.spamMailCount)));
+  platform::WriteProfileValue(ini, "Set", "WhiteMailCount", std::to_string(static_cast<std::int32_t>(s.whiteMailCount)));
   Log(" [TotalMailSave]Saved");
 }
 

@@ -85,7 +85,7 @@ Candidates AnalyseAndSplit(const std::string& source, const char* tag) {
 }  // namespace
 
 void ShowBayesMessage(const std::string& text) {
-  platform::ui().MessageBox(text, std::string(msg::kBayesCaption), platform::Icon::None, platform::Buttons::Ok);
+  platform::ui().ShowMessageBox(text, std::string(msg::kBayesCaption), platform::Icon::None, platform::Buttons::Ok);
 }
 
 void BayesMessageBeep() { platform::ui().Beep(platform::Sound::Default); }

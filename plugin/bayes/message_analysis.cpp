@@ -100,10 +100,10 @@ std::vector<std::string> TransferDecode(std::vector<std::string> lines, const st
     Log(d.startLog);
     const std::string out = folder + d.outName;
     try {
-      if (platform::FileExists(out)) platform::DeleteFile(out);  // a file left by an earlier failure
+      if (platform::FileExists(out)) platform::RemoveFile(out);  // a file left by an earlier failure
       // A scratch file: written in place (no rename, which makes some file
       // systems flush), removed again below.
-      if (platform::FileExists(tmp)) platform::DeleteFile(tmp);
+      if (platform::FileExists(tmp)) platform::RemoveFile(tmp);
       if (!platform::AppendFile(tmp, JoinText(lines))) throw std::runtime_error("cannot write " + tmp);
       auto convert = Api().*d.convert;
       if (!convert) throw std::runtime_error("no converter");
@@ -113,12 +113,12 @@ std::vector<std::string> TransferDecode(std::vector<std::string> lines, const st
     }
     if (platform::FileExists(out)) {
       lines = SplitLines(platform::ReadFile(out).value_or(""));
-      const bool outGone = platform::DeleteFile(out);
-      const bool tmpGone = platform::DeleteFile(tmp);
+      const bool outGone = platform::RemoveFile(out);
+      const bool tmpGone = platform::RemoveFile(tmp);
       if (!outGone) Log(d.deleteErrorLog);
       if (!tmpGone) Log(singlePart ? d.tmpDeleteErrorLog : d.deleteErrorLog);
     } else {
-      platform::DeleteFile(tmp);
+      platform::RemoveFile(tmp);
       Log(d.unknownLog);
     }
   }

@@ -83,7 +83,7 @@ bool PassesGuards() {
   if (!flags.serviceUnavailable && !CurrentSettings().directory.ListServerHostKnown()) {
     if (!platform::network().Connected()) {
       platform::ui().Beep(platform::Sound::Error);
-      platform::ui().MessageBox(std::string(msg::kConnectFirst), "Sparrel", platform::Icon::Error,
+      platform::ui().ShowMessageBox(std::string(msg::kConnectFirst), "Sparrel", platform::Icon::Error,
                                 platform::Buttons::Ok);
       return false;
     }
@@ -94,7 +94,7 @@ bool PassesGuards() {
   if (flags.serviceUnavailable) {
     Log(" [CmdProc]Not Service Check");
     platform::ui().Beep(platform::Sound::Error);
-    platform::ui().MessageBox(std::string(msg::kNotAvailable), "Sparrel", platform::Icon::Error, platform::Buttons::Ok);
+    platform::ui().ShowMessageBox(std::string(msg::kNotAvailable), "Sparrel", platform::Icon::Error, platform::Buttons::Ok);
     return false;
   }
   return true;
@@ -103,7 +103,7 @@ bool PassesGuards() {
 void AskThenRun(Command c, std::string_view question, std::string_view caption) {
   Log(LogLineOf(c));
   if (!DownloadButtonEnabled()) return;
-  const auto answer = platform::ui().MessageBox(std::string(question), std::string(caption), platform::Icon::Question,
+  const auto answer = platform::ui().ShowMessageBox(std::string(question), std::string(caption), platform::Icon::Question,
                                                 platform::Buttons::YesNo);
   if (answer == platform::Answer::Yes) RunExclusive(c);
 }
@@ -135,7 +135,7 @@ void RunCommand(Command c) {
     case Command::CleanUnlearn:
       Log(LogLineOf(c));
       if (DownloadButtonEnabled() && Run(c) == 100)
-        platform::ui().MessageBox(std::string(msg::kJapaneseMailExcluded), "Sparrel", platform::Icon::Information,
+        platform::ui().ShowMessageBox(std::string(msg::kJapaneseMailExcluded), "Sparrel", platform::Icon::Information,
                                   platform::Buttons::Ok);
       return;
     case Command::WhiteTo:
@@ -181,7 +181,7 @@ void DispatchCommand(KXHANDLE, int commandId) {
 
 int IsServiceReady() {
   if (State().flags.serviceUnavailable) {
-    platform::ui().MessageBox(std::string(msg::kNotAvailable), "Sparrel", platform::Icon::Error, platform::Buttons::Ok);
+    platform::ui().ShowMessageBox(std::string(msg::kNotAvailable), "Sparrel", platform::Icon::Error, platform::Buttons::Ok);
     return 1;
   }
   auto& dialog = SettingsForm();

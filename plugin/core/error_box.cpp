@@ -35,7 +35,7 @@ std::string ErrorBoxText(const std::string& error, const std::string& address) {
 
 void ShowErrorBox(const std::string& error, const std::string& address) {
   platform::ui().Beep(platform::Sound::Error);
-  platform::ui().MessageBox(ErrorBoxText(error, address), "Sparrel", platform::Icon::Error, platform::Buttons::Ok);
+  platform::ui().ShowMessageBox(ErrorBoxText(error, address), "Sparrel", platform::Icon::Error, platform::Buttons::Ok);
 }
 
 void HandleUncaughtError(const std::string& error, const void* where) {

@@ -15,16 +15,16 @@ int SendLogToMakers() {
   const std::string folder = State().pluginFolder;
   auto& ui = platform::ui();
   if (!platform::FileExists(folder + kLogBackup)) {
-    ui.MessageBox(std::string(msg::kNoLogBackup), "Sparrel", platform::Icon::Information, platform::Buttons::Ok);
+    ui.ShowMessageBox(std::string(msg::kNoLogBackup), "Sparrel", platform::Icon::Information, platform::Buttons::Ok);
     return 1;
   }
-  const auto answer = ui.MessageBox(std::string(msg::kAskSendLog), std::string(msg::kCaptionSendLog),
+  const auto answer = ui.ShowMessageBox(std::string(msg::kAskSendLog), std::string(msg::kCaptionSendLog),
                                     platform::Icon::Question, platform::Buttons::YesNo);
   std::string attachment = folder + kLogFile;
   if (answer == platform::Answer::Yes) {
     attachment = folder + "Sparrel.log.txt";
-    platform::DeleteFile(attachment);
-    platform::MoveFile(folder + kLogBackup, attachment);
+    platform::RemoveFile(attachment);
+    platform::MoveFileTo(folder + kLogBackup, attachment);
   }
   KxaComposeMail(SPARREL_SUPPORT_ADDRESS, std::string(msg::kSendLogBody), attachment,
                  "Report of trouble generating for Sparrel Plugin Support1", 0);

@@ -33,7 +33,7 @@ class MenuBuilder {
     return *this;
   }
   MenuBuilder Popup(std::string_view text) {
-    const auto popup = platform::CreatePopupMenu();
+    const auto popup = platform::NewPopupMenu();
     platform::AppendPopup(menu_, popup, std::string(text));
     return MenuBuilder(popup, type_);
   }
@@ -44,9 +44,9 @@ class MenuBuilder {
 };
 
 void BuildMainMenu(platform::MenuHandle menu) {
-  if (auto stats = platform::GetSubMenu(menu, 4))
+  if (auto stats = platform::SubMenuAt(menu, 4))
     MenuBuilder(stats, kMainMenu).Separator().Item(msg::kMenuStatistics, msg::kHelpStatistics, Command::Statistics);
-  if (auto tools = platform::GetSubMenu(menu, 3))
+  if (auto tools = platform::SubMenuAt(menu, 3))
     MenuBuilder(tools, kMainMenu)
         .Separator()
         .Item(msg::kMenuRegisterSpamMain, msg::kHelpRegisterSpamAddress, Command::RegisterSpam)

@@ -67,12 +67,12 @@ void ReadIdentity(const Reader& r, Settings& s, std::mt19937& random) {
   s.randomId = r.Text(kSet, "RandomID", "");
   if (s.randomId.empty()) {
     s.randomId = MakeRandomId(random, platform::clock().Now());
-    platform::WriteProfileString(path, kSet, "RandomID", s.randomId);
+    platform::WriteProfileValue(path, kSet, "RandomID", s.randomId);
   }
   s.time = r.Text(kSet, "Time", "");
   if (s.time.empty()) {
     s.time = MsecText(ToMsec(platform::clock().Now()));
-    platform::WriteProfileString(path, kSet, "Time", s.time);
+    platform::WriteProfileValue(path, kSet, "Time", s.time);
   }
 }
 
@@ -108,7 +108,7 @@ void ReadOptions(const Reader& r, Settings& s) {
 
 void ReadFirstBoot(const Reader& r, Settings& s) {
   s.firstBootAbsent = !r.p.Find(kSet, "FirstBoot").has_value();
-  if (s.firstBootAbsent) platform::WriteProfileString(SettingsPath(), kSet, "FirstBoot", "No");
+  if (s.firstBootAbsent) platform::WriteProfileValue(SettingsPath(), kSet, "FirstBoot", "No");
 }
 
 void ReadProxy(const Reader& r, Settings& s) {
@@ -177,7 +177,7 @@ void ReadFormPositions(const Reader& r, Settings& s) {
 std::string SettingsPath() { return State().pluginFolder + kSettingsFile; }
 
 void WriteSetting(const std::string& section, const std::string& key, const std::string& value) {
-  platform::WriteProfileString(SettingsPath(), section, key, value);
+  platform::WriteProfileValue(SettingsPath(), section, key, value);
 }
 
 bool ReadSettings(std::mt19937& random) {

@@ -9,11 +9,11 @@ constexpr const char* kCaption = "Sparrel";
 }
 
 void ShowMessage(std::string_view text) {
-  platform::ui().MessageBox(std::string(text), kCaption, platform::Icon::None, platform::Buttons::Ok);
+  platform::ui().ShowMessageBox(std::string(text), kCaption, platform::Icon::None, platform::Buttons::Ok);
 }
 
 bool ConfirmYesNo(std::string_view text, std::string_view title) {
-  return platform::ui().MessageBox(std::string(text), std::string(title), platform::Icon::Question,
+  return platform::ui().ShowMessageBox(std::string(text), std::string(title), platform::Icon::Question,
                                    platform::Buttons::YesNo) == platform::Answer::Yes;
 }
 

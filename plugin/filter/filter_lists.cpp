@@ -82,7 +82,7 @@ void RefreshWhiteListsForDialog() {
     const std::string path = PluginFile(list.FileName());
     const bool exists = platform::FileExists(path);
     const bool empty = exists && platform::FileSize(path).value_or(0) == 0;
-    if (empty) platform::DeleteFile(path);
+    if (empty) platform::RemoveFile(path);
     list.visible = exists && !empty;
   }
   Log(" [WindowShow]WhiteListLoaded");

@@ -160,7 +160,7 @@ void LoadReportSheetAtStart() {
       SheetInUse() = std::move(*sheet);
     } else {
       Log(" [Start]csv Crash!");
-      platform::DeleteFile(path);
+      platform::RemoveFile(path);
       NewReportSheet(path);
     }
   } else {

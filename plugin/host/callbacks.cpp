@@ -27,7 +27,7 @@ void PutField(char* info, int offset, int size, std::string_view text) {
 
 bool LoadPlugin() {
   if (Api().Bind([](const char* name) { return platform::HostSymbol(name); })) return true;
-  platform::ui().MessageBox("Please Install Kestrix! Ver.2.08.00 and later.", "Sparrel PlugIns Caution!",
+  platform::ui().ShowMessageBox("Please Install Kestrix! Ver.2.08.00 and later.", "Sparrel PlugIns Caution!",
                             platform::Icon::Question, platform::Buttons::Ok);
   return false;
 }

@@ -40,7 +40,7 @@ void Step() { Progress().Step(); }
 // While the progress dialog shows a box it leaves the stay-on-top state.
 void ShowStartBox(std::string_view text) {
   Progress().stayOnTop = false;
-  platform::ui().MessageBox(std::string(text), "Sparrel", platform::Icon::Warning, platform::Buttons::Ok);
+  platform::ui().ShowMessageBox(std::string(text), "Sparrel", platform::Icon::Warning, platform::Buttons::Ok);
   Progress().stayOnTop = true;
 }
 
@@ -81,7 +81,7 @@ void CheckSpamCopAccount() {
   auto& s = CurrentSettings();
   if (!ContainsNoCase(s.spamCopMail, "spamcop.net") || !ContainsText(s.spamCopMail, "submit.")) return;
   platform::ui().Beep(platform::Sound::Default);
-  platform::ui().MessageBox(std::string(msg::kSpamCopChanged), "Sparrel", platform::Icon::Information,
+  platform::ui().ShowMessageBox(std::string(msg::kSpamCopChanged), "Sparrel", platform::Icon::Information,
                             platform::Buttons::Ok);
   s.spamCopReg.clear();
   s.spamCopMail = "NONE";
@@ -166,9 +166,9 @@ void NormalStart(std::string storedWakeOn) {
 
   const std::string log = state.pluginFolder + kLogFile;
   if (platform::FileExists(log)) {
-    platform::CopyFile(log, state.pluginFolder + kLogBackup);
+    platform::CopyFileTo(log, state.pluginFolder + kLogBackup);
     platform::SetReadOnly(log, false);
-    platform::DeleteFile(log);
+    platform::RemoveFile(log);
   }
   LoadUrlBlockListAtStart();
   if (s.LoggingOn()) WriteStartBanner(Api().Take(Api().KXA_GetVersion()).value_or(""), LibraryFolder());
@@ -305,8 +305,8 @@ int OnExit() {
     SaveSheetAtExit();
     if (state.flags.smallSizeChanged) {
       for (const char* key : {"SPIP", "SPIP1", "SPIP2"}) WriteSetting("Set", key, "");
-      platform::DeleteFile(state.pluginFolder + "Sparrel.dat");
-      platform::DeleteFile(state.pluginFolder + "Sparrel.dif");
+      platform::RemoveFile(state.pluginFolder + "Sparrel.dat");
+      platform::RemoveFile(state.pluginFolder + "Sparrel.dif");
     }
     if (Forms().investigation.browserBusy) {
       Forms().investigation.browserBusy = false;

@@ -26,7 +26,7 @@ int CountOf(const TD2WordList& db, const std::string& w) {
 }
 
 std::string Ini(FakeHost& h, const char* key) {
-  return platform::ReadProfileString(h.plugin.path + "Sparrel.ini", "Set", key, "");
+  return platform::ReadProfileValue(h.plugin.path + "Sparrel.ini", "Set", key, "");
 }
 
 TEST(Learning, LearningTwiceCountsTwoAndRaisesSpamMailCountByTwo) {

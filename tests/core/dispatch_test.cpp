@@ -33,7 +33,7 @@ class DispatchTest : public ::testing::Test {
   }
   // Builds the mail list's menu and answers the ID of the item with `text`.
   int IdOf(std::string_view text, int type = kMailListMenu) {
-    const auto menu = platform::CreateMenu();
+    const auto menu = platform::NewMenu();
     BuildMenu(menu, type);
     return FindId(menu, text);
   }
@@ -79,7 +79,7 @@ TEST_F(DispatchTest, GuardsRefuseInOrderAndLogTheirLines) {
 }
 
 TEST_F(DispatchTest, CommandChosenWhileAnotherPumpsMessagesIsRefused) {
-  const auto menu = platform::CreateMenu();
+  const auto menu = platform::NewMenu();
   BuildMenu(menu, kMailListMenu);
   const int many = FindId(menu, msg::kMenuSpamLearnMany);
   const int rejudge = FindId(menu, msg::kMenuRejudge);
@@ -141,7 +141,7 @@ TEST_F(DispatchTest, UnlearningAJapaneseMailExplainsWhy) {
 }
 
 TEST_F(DispatchTest, MenusFollowTheSettings) {
-  const auto menu = platform::CreateMenu();
+  const auto menu = platform::NewMenu();
   BuildMenu(menu, kMailListMenu);
   EXPECT_NE(FindId(menu, msg::kMenuTestJudge), 0);
   // Without an account the SpamCop item is gray and has no command.
@@ -154,7 +154,7 @@ TEST_F(DispatchTest, MenusFollowTheSettings) {
 
   CurrentSettings().bayes.bayesOn = "False";
   CurrentSettings().spamCopReg = "yes";
-  const auto again = platform::CreateMenu();
+  const auto again = platform::NewMenu();
   BuildMenu(again, kMailListMenu);
   EXPECT_EQ(FindId(again, msg::kMenuTestJudge), 0);
   EXPECT_EQ(FindId(again, msg::kMenuSpamLearn), 0);

@@ -31,8 +31,8 @@ TEST(Profile, WriteProfileStringCreatesTheFile) {
   const auto dir = std::filesystem::temp_directory_path() / ("profile-test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "t.ini").string();
-  ASSERT_TRUE(platform::WriteProfileString(path, "Set", "Time", "1"));
-  ASSERT_TRUE(platform::WriteProfileString(path, "Set", "FirstBoot", "No"));
+  ASSERT_TRUE(platform::WriteProfileValue(path, "Set", "Time", "1"));
+  ASSERT_TRUE(platform::WriteProfileValue(path, "Set", "FirstBoot", "No"));
   EXPECT_EQ(platform::ReadFile(path).value(), "[Set]\r\nTime=1\r\nFirstBoot=No\r\n");
   std::filesystem::remove_all(dir);
 }

@@ -206,7 +206,7 @@ TEST_F(Sim, PluginsThatRefuseToLoadAreUnloaded) {
 
 TEST_F(Sim, LoadsPluginsOfTheDataFolder) {
   platform::CreateFolders(data_ + "PlugIns");
-  ASSERT_TRUE(platform::CopyFile(kEcho, data_ + "PlugIns/libecho.so"));
+  ASSERT_TRUE(platform::CopyFileTo(kEcho, data_ + "PlugIns/libecho.so"));
   const Result r = Run("tick 2", "");
   EXPECT_EQ(r.out, "tick 1\tlibecho.so\t0\ntick 2\tlibecho.so\t0\n");
   EXPECT_NE(r.err.find("[status] echo started data " + data_ + " mailbox Main.mb\\"), std::string::npos) << r.err;

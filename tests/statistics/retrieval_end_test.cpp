@@ -44,7 +44,7 @@ TEST_F(RetrievalEndTest, CountsTheDaySavesLearnedSpamPlaysTheSoundAndEndsTheRetr
   platform::WriteFileAtomic(sound, "RIFF");
   CurrentSettings().hitSpamSound = "True";
   SettingsForm().soundFileField = sound;
-  platform::DeleteFile(ReportFilePath(2026));  // removed while the host ran
+  platform::RemoveFile(ReportFilePath(2026));  // removed while the host ran
   auto& r = State().retrieval;
   r.learnedDuringRetrieval = true;
   r.retrievalSpamCount = 1;

@@ -59,7 +59,7 @@ int FileConvert(const char* outFile, const char* inFile, int encode, bool base64
     out = encode ? Base64Encode(*in) : DecodeBase64Lines(*in);
   else
     out = encode ? EncodeQuotedPrintable(*in) : DecodeQuotedPrintable(*in);
-  platform::DeleteFile(outFile);
+  platform::RemoveFile(outFile);
   return platform::AppendFile(outFile, out) ? 0 : -1;  // a scratch file: no rename needed
 }
 
