@@ -16,7 +16,7 @@ void Status(std::string_view text) {
 
 int BayesCheck(const std::string& prefixIn) {
   Status(msg::kBayesCheckAnalysing);
-  if (!Hooks().listRefreshEnabled()) return 1;
+  if (!State().downloadButtonEnabled) return 1;
   std::string prefix = prefixIn;
   if (!prefix.empty()) prefix += "\r\n\r\n";
   const std::string source = Api().KXA_GetSource ? Api().Source(Api().CurrentMail()).value_or("") : "";

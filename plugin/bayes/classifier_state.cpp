@@ -20,11 +20,6 @@ ClassifierState& Classifier() {
   return *Holder();
 }
 
-ClassifierHooks& Hooks() {
-  static ClassifierHooks hooks;
-  return hooks;
-}
-
 void CreateClassifier() { Holder() = std::make_unique<ClassifierState>(); }
 void FreeClassifier() { Holder().reset(); }
 
@@ -33,7 +28,6 @@ void ShowSpamCounters(bool entriesMinusOne) {
   const int n = c.spamTokenDb.GetCount() - (entriesMinusOne ? 1 : 0);
   c.labels.spamMails = std::string(msg::kBayesLabelSpamMails) + std::to_string(State().settings.spamMailCount);
   c.labels.spamTokens = std::string(msg::kBayesLabelSpamTokens) + std::to_string(n);
-  Hooks().countersChanged(c.labels);
 }
 
 void ShowCleanCounters(bool entriesMinusOne) {
@@ -41,7 +35,6 @@ void ShowCleanCounters(bool entriesMinusOne) {
   const int n = c.cleanTokenDb.GetCount() - (entriesMinusOne ? 1 : 0);
   c.labels.cleanMails = std::string(msg::kBayesLabelCleanMails) + std::to_string(State().settings.whiteMailCount);
   c.labels.cleanTokens = std::string(msg::kBayesLabelCleanTokens) + std::to_string(n);
-  Hooks().countersChanged(c.labels);
 }
 
 void LoadTokenDatabasesAtStart() {

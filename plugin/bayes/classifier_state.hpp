@@ -4,7 +4,6 @@
 // LoadStopWordsAtStart (step 17), and FreeClassifier at exit (step 6).
 #pragma once
 #include <array>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,28 +21,10 @@ struct SignificantToken {
 inline constexpr std::size_t kSignificantTokens = 20;
 
 // The texts the settings dialog shows for the counters
-// (labels Label17/Label22, Label19/Label23, Label18/Label24, Label20/Label25).
+// (labels Label17/Label22, Label19/Label23, Label18/Label24, Label20/Label25);
+// the dialog reads them from here.
 struct CounterLabels {
   std::string spamMails, spamTokens, cleanMails, cleanTokens;
-};
-
-// Calls into modules that are not part of the classifier. The integrator sets
-// them; each default does the least the call needs.
-struct ClassifierHooks {
-  // The dialog's list-refresh button Button2 ("今すぐ更新") is enabled.
-  std::function<bool()> listRefreshEnabled = [] { return true; };
-  // BlockListLock is held by someone.
-  std::function<bool()> blockListLockHeld = [] { return false; };
-  // The counter labels changed (the dialog copies CounterLabels).
-  std::function<void(const CounterLabels&)> countersChanged = [](const CounterLabels&) {};
-  // CmdAutoLearn: the current message's sending IPs to the IP white list,
-  // without asking (white-list module).
-  std::function<void()> addSendingIpsToWhiteList = [] {};
-  // CmdAutoLearn: the current message's From address to the mail white list,
-  // without asking (white-list module).
-  std::function<void()> addFromToMailWhiteList = [] {};
-  // AddReportCount(row, n) of the statistics module.
-  std::function<void(int row, int n)> addReportCount = [](int, int) {};
 };
 
 struct ClassifierState {
@@ -57,7 +38,6 @@ struct ClassifierState {
 
 // The classifier objects; created on first use or by CreateClassifier.
 ClassifierState& Classifier();
-ClassifierHooks& Hooks();
 void CreateClassifier();
 void FreeClassifier();
 

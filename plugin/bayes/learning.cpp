@@ -6,6 +6,7 @@
 #include "plugin/bayes/bayes_check.hpp"
 #include "plugin/bayes/classifier_state.hpp"
 #include "plugin/bayes/tokenizer.hpp"
+#include "plugin/core/block_list_lock.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/text.hpp"
@@ -262,7 +263,7 @@ void PutAnalysedTokens(bool asSpam) {
 
 int LearnSelectedMails(bool asSpam) {
   const std::string tag = asSpam ? " [Spam Token Add]" : " [White Token Add]";
-  if (Hooks().blockListLockHeld()) {
+  if (BlockListLockHeld()) {
     Log(tag + "Data Already Locked...");
     return 1;
   }
@@ -296,7 +297,7 @@ namespace {
 // The busy checks of CmdSpamLearn / CmdWhiteLearn; true when the command may run.
 bool LearnCommandMayRun() {
   const auto& flags = State().flags;
-  if (Hooks().blockListLockHeld()) {
+  if (BlockListLockHeld()) {
     Log(" [CmdLean]Busy...");
     return false;
   }
@@ -308,7 +309,7 @@ bool LearnCommandMayRun() {
     Log(" [CmdLean]Busy3...");
     return false;
   }
-  return Hooks().listRefreshEnabled();
+  return State().downloadButtonEnabled;
 }
 }  // namespace
 
@@ -341,7 +342,7 @@ int CmdWhiteLearn() {
   return 0;
 }
 
-int CmdAutoLearn() {
+int CmdAutoLearn(const AutoLearnSteps& steps) {
   // An empty header text is no header either: there is nothing to read back.
   if (!Api().KXA_GetHeader || Api().Header("").value_or("").empty()) {
     Log(" [AutoLearn]No Header...");
@@ -357,13 +358,13 @@ int CmdAutoLearn() {
   }
   const bool bayesOn = State().settings.BayesOn();
   if (!Header("X-Sparrel-BLIP").empty()) {
-    Hooks().addSendingIpsToWhiteList();
+    steps.addSendingIpsToWhiteList();
     if (bayesOn) UnlearnCurrentMail(true, false);
     SetHeader("X-Sparrel-Learn", "clean");
     SetHeader("X-Sparrel-Result", "white");
     Log(" [AutoLearn]IPBL del,Bayes del");
-    Hooks().addReportCount(5, 1);
-    Hooks().addFromToMailWhiteList();
+    steps.addReportCount(5, 1);
+    steps.addFromToMailWhiteList();
     ShowBayesMessage(std::string(msg::kBayesAutoIpblDone));
     return 0;
   }
@@ -373,8 +374,8 @@ int CmdAutoLearn() {
     SetHeader("X-Sparrel-Learn", "clean");
     SetHeader("X-Sparrel-Result", "white");
     Log(" [AutoLearn]Bayes del");
-    Hooks().addReportCount(5, 1);
-    Hooks().addFromToMailWhiteList();
+    steps.addReportCount(5, 1);
+    steps.addFromToMailWhiteList();
     ShowBayesMessage(std::string(msg::kBayesAutoBayesDone));
     return 0;
   }

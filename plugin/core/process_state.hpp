@@ -42,6 +42,9 @@ struct ProcessState {
   CivilDate reportBaseDate;  // the day before 1 January of startYear
   Settings settings;         // the record the settings dialog holds
   RetrievalValues retrieval;
+  // The settings dialog's list-download button ("今すぐ更新"): disabled while a
+  // block-list download runs; commands and learning read it as "not busy".
+  bool downloadButtonEnabled = true;
 };
 
 ProcessState& State();

@@ -94,14 +94,4 @@ bool SaveWhiteList(const WhiteList& list) {
 
 bool IsUrlBlocked(std::string_view host) { return FilterLists().urlBlockList.Contains(host); }
 
-namespace {
-MasterBlockListAccess& Access() {
-  static MasterBlockListAccess access;
-  return access;
-}
-}  // namespace
-
-void SetMasterBlockListAccess(MasterBlockListAccess access) { Access() = std::move(access); }
-const MasterBlockListAccess& BlockListAccess() { return Access(); }
-
 }  // namespace sparrel

@@ -2,9 +2,15 @@
 
 #include <cstring>
 
-#include "plugin/core/text.hpp"
-
 namespace sparrel {
+namespace {
+// ASCII letters only: version texts are ASCII.
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+}  // namespace
 
 TKestrixAPI& Api() {
   static TKestrixAPI api;
@@ -13,7 +19,7 @@ TKestrixAPI& Api() {
 
 bool VersionAccepted(const std::string& version) {
   if (version.size() >= 8) return true;
-  return ToLowerAscii(version) >= "2.08.00";
+  return Lower(version) >= "2.08.00";
 }
 
 bool TKestrixAPI::Bind(const std::function<void*(const char*)>& lookup) {

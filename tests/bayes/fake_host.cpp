@@ -50,7 +50,6 @@ FakeHost::FakeHost() {
   instance = this;
   ResetState();
   CreateClassifier();
-  Hooks() = ClassifierHooks{};
   Api() = TKestrixAPI{};
   offline::InstallConverters(temp.path);
   State().pluginFolder = plugin.path;
@@ -105,7 +104,6 @@ FakeHost::~FakeHost() {
   platform::SetUi(nullptr);
   platform::SetClock(nullptr);
   Api() = TKestrixAPI{};
-  Hooks() = ClassifierHooks{};
   FreeClassifier();
   ResetState();
   instance = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/text_codec.hpp"
 #include "plugin/bayes/bayes_check.hpp"
 #include "plugin/bayes/classifier_state.hpp"
+#include "plugin/core/block_list_lock.hpp"
 #include "plugin/core/process_state.hpp"
 #include "sparrel/messages.hpp"
 
@@ -164,11 +165,12 @@ TEST(Learning, BusyStatesStopTheCommands) {
   State().flags.retrievalInProgress = true;
   EXPECT_EQ(CmdSpamLearn(), 1);
   State().flags.retrievalInProgress = false;
-  Hooks().blockListLockHeld = [] { return true; };
+  BlockLists().lock = std::make_unique<BlockListLock>("SparrelTest");
+  BlockLists().lock->Take();
   EXPECT_EQ(CmdWhiteLearn(), 1);
   EXPECT_EQ(LearnSelectedMails(true), 1);
-  Hooks().blockListLockHeld = [] { return false; };
-  Hooks().listRefreshEnabled = [] { return false; };
+  BlockLists().lock.reset();
+  State().downloadButtonEnabled = false;
   EXPECT_EQ(CmdSpamLearn(), 1);
   EXPECT_EQ(CmdBayesCheck(0), 1);
   EXPECT_EQ(Classifier().spamTokenDb.GetCount(), 0);
@@ -213,19 +215,24 @@ TEST(Learning, PutAnalysedTokensLearnsTheLastAnalysis) {
 TEST(Learning, AutoLearnCases) {
   FakeHost host;
   host.AddMail("plain", Mail("nothing special"));
-  EXPECT_EQ(CmdAutoLearn(), 0);
+  int fromAdded = 0, row5 = 0, ips = 0;
+  AutoLearnSteps steps;
+  steps.addFromToMailWhiteList = [&] { ++fromAdded; };
+  steps.addReportCount = [&](int row, int n) { row5 += row == 5 ? n : 0; };
+  steps.addSendingIpsToWhiteList = [&] { ++ips; };
+  EXPECT_EQ(CmdAutoLearn(steps), 0);
   EXPECT_EQ(host.ui.boxes.back().text, msg::kBayesAutoNothing);
 
   host.AddMail("learned", Mail("x", "X-Sparrel-Learn: clean\r\n"));
   host.current = "learned";
-  EXPECT_EQ(CmdAutoLearn(), 1);
+  EXPECT_EQ(CmdAutoLearn(steps), 1);
   EXPECT_EQ(host.ui.boxes.back().text, msg::kBayesAutoAlreadyDone);
 
   host.mails["nohead"].noHeader = true;
   host.AddMail("emptyhead", "");  // the host gives an empty header text
   for (const char* id : {"nohead", "emptyhead"}) {
     host.current = id;
-    EXPECT_EQ(CmdAutoLearn(), 1) << id;
+    EXPECT_EQ(CmdAutoLearn(steps), 1) << id;
     EXPECT_EQ(host.ui.boxes.back().text, msg::kBayesAutoNoHeader) << id;
   }
 
@@ -234,10 +241,7 @@ TEST(Learning, AutoLearnCases) {
   host.current = "judged";
   RegisterTokens(true, "", true, false);
   EXPECT_EQ(CountOf(Classifier().spamTokenDb, "winner"), 1);
-  int fromAdded = 0, row5 = 0;
-  Hooks().addFromToMailWhiteList = [&] { ++fromAdded; };
-  Hooks().addReportCount = [&](int row, int n) { row5 += row == 5 ? n : 0; };
-  EXPECT_EQ(CmdAutoLearn(), 0);
+  EXPECT_EQ(CmdAutoLearn(steps), 0);
   EXPECT_EQ(CountOf(Classifier().spamTokenDb, "winner"), 0);
   EXPECT_EQ(CountOf(Classifier().cleanTokenDb, "winner"), 1);
   EXPECT_EQ(host.Field("judged", "X-Sparrel-Learn"), "clean");
@@ -248,9 +252,7 @@ TEST(Learning, AutoLearnCases) {
 
   host.AddMail("blip", Mail("ipbl", "X-Sparrel-BLIP: 192.0.2.1\r\n"));
   host.current = "blip";
-  int ips = 0;
-  Hooks().addSendingIpsToWhiteList = [&] { ++ips; };
-  EXPECT_EQ(CmdAutoLearn(), 0);
+  EXPECT_EQ(CmdAutoLearn(steps), 0);
   EXPECT_EQ(ips, 1);
   EXPECT_EQ(host.ui.boxes.back().text, msg::kBayesAutoIpblDone);
 }

@@ -14,7 +14,7 @@
 #include "platform/services.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/host/kestrix_api.hpp"
-#include "plugin/host/lifecycle.hpp"
+#include "plugin/app/lifecycle.hpp"
 #include "plugin/ui/plugin_forms.hpp"
 
 namespace sparrel::test {

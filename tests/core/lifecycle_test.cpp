@@ -8,8 +8,8 @@
 #include "plugin/core/log_banner.hpp"
 #include "plugin/core/text.hpp"
 #include "plugin/filter/statistics.hpp"
-#include "plugin/host/callbacks.hpp"
-#include "plugin/host/lifecycle.hpp"
+#include "plugin/app/callbacks.hpp"
+#include "plugin/app/lifecycle.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {

@@ -4,7 +4,7 @@
 
 #include "fake_host.hpp"
 #include "platform/files.hpp"
-#include "plugin/core/periodic.hpp"
+#include "plugin/app/periodic.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {

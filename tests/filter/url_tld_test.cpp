@@ -3,6 +3,7 @@
 #include "platform/profile.hpp"
 #include "platform/services.hpp"  // before the fakes, which need its interfaces
 #include "platform/fake/recording_ui.hpp"
+#include "plugin/core/block_list_lock.hpp"
 #include "plugin/filter/filter_lists.hpp"
 #include "plugin/filter/header_analysis.hpp"
 #include "plugin/filter/url_extract_command.hpp"
@@ -156,7 +157,7 @@ class ExtractUrlsCommandTest : public ::testing::Test {
   ExtractUrlsCommandTest() { platform::SetUi(&ui); }
   ~ExtractUrlsCommandTest() override {
     platform::SetUi(nullptr);
-    SetMasterBlockListAccess({});
+    BlockLists().lock.reset();
   }
   std::string LastBox() { return ui.boxes.empty() ? "" : platform::Cp932ToUtf8(ui.boxes.back().text); }
 
@@ -182,7 +183,8 @@ TEST_F(ExtractUrlsCommandTest, NothingFoundOrBlockListBusyLeavesNoFile) {
   host.sources = {{"m1", "no links\r\n"}};
   EXPECT_EQ(ExtractUrlsCommand(nullptr), 1);
   EXPECT_EQ(LastBox(), "URLは見つかりませんでした。");
-  SetMasterBlockListAccess({[] { return true; }, {}, {}, {}});
+  BlockLists().lock = std::make_unique<BlockListLock>("SparrelTest");
+  BlockLists().lock->Take();  // a block-list update runs
   ui.boxes.clear();
   EXPECT_EQ(ExtractUrlsCommand(nullptr), 1);
   EXPECT_TRUE(ui.boxes.empty());

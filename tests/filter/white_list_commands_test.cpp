@@ -4,6 +4,7 @@
 
 #include "platform/services.hpp"  // before the fakes, which need its interfaces
 #include "platform/fake/recording_ui.hpp"
+#include "plugin/core/block_list_lock.hpp"
 #include "plugin/filter/filter_lists.hpp"
 #include "plugin/filter/header_analysis.hpp"
 #include "fake_host.hpp"
@@ -29,7 +30,7 @@ class WhiteListCommands : public ::testing::Test {
   ~WhiteListCommands() override {
     platform::SetUi(nullptr);
     FreeFilterLists();
-    SetMasterBlockListAccess({});
+    BlockLists().lock.reset();
   }
   WhiteList& Mail() { return FilterLists().mailWhiteList; }
   WhiteList& Ip() { return FilterLists().ipWhiteList; }
@@ -208,29 +209,24 @@ const char kRelayedHeader[] =
     "Received: from origin ([192.0.2.9]) by relay\r\n"
     "Subject: Buy now\r\n";
 
-// A master block list of the given addresses, with a lock that can be busy.
-struct FakeMasterList {
-  std::vector<std::uint32_t> entries;
-  bool busy = false;
-  int takes = 0, releases = 0;
-  MasterBlockListAccess Access() {
-    return {[this] { return busy; }, [this] { return !busy && ++takes > 0; }, [this] { ++releases; },
-            [this](std::uint32_t n) { return std::find(entries.begin(), entries.end(), n) != entries.end(); }};
-  }
-};
+// The plug-in's BlockListLock with a master block list of the given addresses.
+BlockListLock& MasterList(const std::vector<std::uint32_t>& entries) {
+  BlockLists().lock = std::make_unique<BlockListLock>("SparrelTest");
+  BlockLists().lock->Clear();  // the list lives as long as the process
+  for (auto n : entries) BlockLists().lock->Add(n);
+  return *BlockLists().lock;
+}
 
 TEST_F(WhiteListCommands, SendingIpAddTakesTheLastBlockedAddress) {
   host.header = kRelayedHeader;
-  FakeMasterList master{{IpToNumber("203.0.113.5"), IpToNumber("198.51.100.7")}};
-  SetMasterBlockListAccess(master.Access());
+  const BlockListLock& master = MasterList({IpToNumber("203.0.113.5"), IpToNumber("198.51.100.7")});
   EXPECT_EQ(AddSendingIpToWhiteList(true), 0);
   EXPECT_EQ(LastBox(), "「198.51.100.7」\r\nを\r\nIPホワイトリストに追加しました。");
   EXPECT_EQ(Ip().Cells(2), (std::array<std::string, 3>{"2", "198.51.100.7", " Buy now"}));
-  EXPECT_EQ(master.takes, 1);
-  EXPECT_EQ(master.releases, 1);
+  EXPECT_FALSE(master.Held());  // taken for the look-up and released
   EXPECT_EQ(AddSendingIpToWhiteList(true), 1);
   EXPECT_EQ(LastBox(), "「198.51.100.7」は既に登録されています。");
-  EXPECT_EQ(master.releases, 2);
+  EXPECT_FALSE(master.Held());
 }
 
 TEST_F(WhiteListCommands, SendingIpAddFallsBackToTheHopNearestTheSender) {
@@ -242,10 +238,11 @@ TEST_F(WhiteListCommands, SendingIpAddFallsBackToTheHopNearestTheSender) {
 
 TEST_F(WhiteListCommands, SendingIpAddStopsWhenBusyOrWithoutAddresses) {
   host.header = kRelayedHeader;
-  FakeMasterList master;
-  master.busy = true;
-  SetMasterBlockListAccess(master.Access());
+  MasterList({});
+  BlockListLock otherHolder("SparrelTest");  // another mail client updating the list
+  otherHolder.Take();
   EXPECT_EQ(AddSendingIpToWhiteList(false), 1);
+  otherHolder.Release();
   EXPECT_TRUE(Ip().IsEmpty());
   EXPECT_NE(folder.Log().find(" [WhiteList]Busy..."), std::string::npos);
 

@@ -1,4 +1,4 @@
-#include "plugin/filter/retrieval_end.hpp"
+#include "plugin/app/retrieval_end.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,9 @@ class RetrievalEndTest : public ::testing::Test {
   RetrievalEndTest() {
     CurrentSettings().logging = "True";
     CreateClassifier();
-    Hooks().countersChanged = [](const CounterLabels&) {};
     LoadReportSheetAtStart();
   }
-  ~RetrievalEndTest() override {
-    FreeClassifier();
-    Hooks() = ClassifierHooks{};
-  }
+  ~RetrievalEndTest() override { FreeClassifier(); }
   std::string File(const std::string& name) const { return env.PluginFolder() + name; }
   std::string LogText() const { return platform::ReadFile(File("Sparrel.log")).value_or(""); }
   const std::string& Cell(int row) const { return Statistics().cells[row][TodayColumn()]; }

@@ -1,28 +1,18 @@
-#include "plugin/core/periodic.hpp"
-
-#include <algorithm>
+#include "plugin/app/periodic.hpp"
 
 #include "platform/services.hpp"
+#include "plugin/core/block_list_lock.hpp"
 #include "plugin/core/date_time.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/text.hpp"
-#include "plugin/filter/block_list_lock.hpp"
+#include "plugin/filter/block_list.hpp"
 #include "plugin/filter/statistics.hpp"
 #include "plugin/host/kestrix_api.hpp"
-#include "plugin/host/module_glue.hpp"
-#include "plugin/ui/plugin_forms.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
 namespace {
-
-constexpr std::size_t kAddressesPerRequest = 99;
-
-SpamIpSender& Sender() {
-  static SpamIpSender sender;
-  return sender;
-}
 
 // Sends one batch of the cached registrations; the sent addresses leave the
 // cache whatever the server answers.
@@ -35,7 +25,7 @@ void SendCachedRegistrations() {
   auto batch = SplitRegistrationCache(cache);
   std::string result = "NG";
   try {
-    if (Sender()) result = Sender()(batch.send);
+    result = SendSpamIps(batch.send);
   } catch (...) {
     result = "NG";
   }
@@ -81,8 +71,7 @@ int IntervalMinutes() {
 bool RefreshBlockList(int interval) {
   auto& s = CurrentSettings();
   auto& state = State();
-  auto& dialog = SettingsForm();
-  if (!platform::network().Connected() || !dialog.downloadButtonEnabled || BlockListLockHeld()) return true;
+  if (!platform::network().Connected() || !state.downloadButtonEnabled || BlockListLockHeld()) return true;
   double last = 0;
   try {
     last = ToFloat(s.time);
@@ -99,7 +88,7 @@ bool RefreshBlockList(int interval) {
     if (state.flags.serviceUnavailable) return false;
   }
   Log(" [EveryMinute]Go ListGet! " + std::to_string(Periodic().sheetSaveCounter));
-  dialog.downloadButtonEnabled = false;
+  state.downloadButtonEnabled = false;
   Api().SetMessageText(std::string(msg::kStatusListGetting));
   try {
     const int result = DownloadBlockList();
@@ -121,23 +110,6 @@ bool RefreshBlockList(int interval) {
 PeriodicCounters& Periodic() {
   static PeriodicCounters counters;
   return counters;
-}
-
-std::vector<std::string>& RegistrationCache() {
-  static std::vector<std::string> cache;
-  return cache;
-}
-
-void SetSpamIpSender(SpamIpSender sender) { Sender() = std::move(sender); }
-
-RegistrationBatch SplitRegistrationCache(std::vector<std::string> cache) {
-  std::sort(cache.begin(), cache.end());
-  cache.erase(std::unique(cache.begin(), cache.end()), cache.end());
-  RegistrationBatch batch;
-  const auto cut = cache.begin() + static_cast<std::ptrdiff_t>(std::min(cache.size(), kAddressesPerRequest));
-  batch.send.assign(cache.begin(), cut);
-  batch.keep.assign(cut, cache.end());
-  return batch;
 }
 
 int OnEveryMinute() {
@@ -174,7 +146,7 @@ int OnEveryMinute() {
   }
   const bool refreshing = s.wakeOn == "On" && s.noFilter != "True";
   if (refreshing && !RefreshBlockList(interval)) return 0;
-  if (refreshing) SettingsForm().downloadButtonEnabled = true;
+  if (refreshing) state.downloadButtonEnabled = true;
   return 0;
 }
 

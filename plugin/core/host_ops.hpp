@@ -1,4 +1,5 @@
-// Host operations the plug-in's own units call (also exported by name).
+// The plug-in's wrappers of host functions ("Kxa"): the host operations its
+// own units call, which the library also exports by name.
 #pragma once
 #include <string>
 
@@ -15,7 +16,5 @@ void KxaCommand(const std::string& command);
 std::string KxaISO_2022_JP(const std::string& text, int flag);
 KXHANDLE KxaComposeMail(const std::string& to, const std::string& body, const std::string& attachment,
                         const std::string& subject, int mode);
-// The test judgement entry (menu mode 0); filled in by the classifier.
-int RunBayesCheck(int mode);
 
 }  // namespace sparrel

@@ -1,4 +1,4 @@
-#include "plugin/filter/block_list_lock.hpp"
+#include "plugin/core/block_list_lock.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,13 +1,13 @@
-#include "plugin/filter/retrieval_end.hpp"
+#include "plugin/app/retrieval_end.hpp"
 
 #include <string>
 
 #include "platform/files.hpp"
 #include "platform/services.hpp"
+#include "plugin/bayes/classifier_state.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/filter/statistics.hpp"
-#include "plugin/host/module_glue.hpp"
 #include "plugin/ui/plugin_forms.hpp"
 
 namespace sparrel {
@@ -18,7 +18,10 @@ int FinishRetrieve(int received) {
   if (state.settings.combzMode) return Log(" [FinishRetrive]CombzMode..."), 0;
   if (state.flags.startupInProgress) return Log(" [FinishRetrive]Not Start..."), 0;
   Log(" [FinishRetrive]Start");
-  if (r.learnedDuringRetrieval && state.settings.BayesOn()) SaveLearnedSpam();
+  if (r.learnedDuringRetrieval && state.settings.BayesOn()) {
+    SaveSpamTokenDb();
+    SaveMailCounts();
+  }
   r.learnedDuringRetrieval = false;
   state.flags.pendingMove = false;
 

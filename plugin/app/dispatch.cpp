@@ -1,19 +1,15 @@
-// The command dispatcher: the plug-in's state guards in front of every menu
-// command, then the command's handler.
+#include "plugin/app/dispatch.hpp"
+
 #include <string>
 
 #include "platform/services.hpp"
-#include "plugin/core/commands.hpp"
+#include "plugin/app/command_table.hpp"
+#include "plugin/core/block_list_lock.hpp"
 #include "plugin/core/error_box.hpp"
 #include "plugin/core/log.hpp"
-#include "plugin/core/menus.hpp"
 #include "plugin/core/process_state.hpp"
-#include "plugin/core/text.hpp"
-#include "plugin/filter/block_list_lock.hpp"
 #include "plugin/host/kestrix_api.hpp"
 #include "plugin/ui/gestures.hpp"
-#include "plugin/ui/settings_dialog.hpp"
-#include "plugin/ui/plugin_forms.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
@@ -71,7 +67,7 @@ int RunExclusive(Command c) {
   return Run(c);
 }
 
-bool DownloadButtonEnabled() { return SettingsForm().downloadButtonEnabled; }
+bool DownloadButtonEnabled() { return State().downloadButtonEnabled; }
 
 // False when a command must stop before it is looked up.
 bool PassesGuards() {
@@ -177,17 +173,6 @@ void DispatchCommand(KXHANDLE, int commandId) {
   } catch (...) {
     HandleUncaughtError("Unknown error", reinterpret_cast<const void*>(&RunDispatch));
   }
-}
-
-int IsServiceReady() {
-  if (State().flags.serviceUnavailable) {
-    platform::ui().ShowMessageBox(std::string(msg::kNotAvailable), "Sparrel", platform::Icon::Error, platform::Buttons::Ok);
-    return 1;
-  }
-  auto& dialog = SettingsForm();
-  dialog.pageIndex = kReportPage;
-  ShowSettingsDialog();
-  return 0;
 }
 
 }  // namespace sparrel

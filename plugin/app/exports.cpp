@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "plugin/core/commands.hpp"
+#include "plugin/app/callbacks.hpp"
+#include "plugin/app/command_table.hpp"
+#include "plugin/app/lifecycle.hpp"
+#include "plugin/app/periodic.hpp"
 #include "plugin/core/error_box.hpp"
-#include "plugin/core/periodic.hpp"
-#include "plugin/host/callbacks.hpp"
-#include "plugin/host/host_ops.hpp"
+#include "plugin/core/host_ops.hpp"
 #include "plugin/host/kestrix_api.hpp"
-#include "plugin/host/lifecycle.hpp"
 
 #define SPARREL_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -95,7 +95,10 @@ SPARREL_EXPORT int CmdSendSpamCop(void) { return RunCommand(sparrel::Command::Sp
 SPARREL_EXPORT int CmdSendEtc(void) { return RunCommand(sparrel::Command::SendEtc); }
 SPARREL_EXPORT int CmdAutoLearn(void) { return RunCommand(sparrel::Command::AutoLearn); }
 SPARREL_EXPORT int CmdBayesCheck(int mode) {
-  return Guarded([=] { return sparrel::RunBayesCheck(mode); }, 1);
+  return Guarded([=] {
+    auto& handler = sparrel::Handlers().bayesCheck;
+    return handler ? handler(mode) : 0;
+  }, 1);
 }
 SPARREL_EXPORT int CmdSCheck(void) { return RunCommand(sparrel::Command::SituationCheck); }
 SPARREL_EXPORT int CmdWhiteLearn(void) { return RunCommand(sparrel::Command::CleanLearn); }

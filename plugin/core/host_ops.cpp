@@ -1,8 +1,7 @@
-#include "plugin/host/host_ops.hpp"
+#include "plugin/core/host_ops.hpp"
 
 #include <stdexcept>
 
-#include "plugin/core/commands.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/host/kestrix_api.hpp"
 
@@ -37,11 +36,6 @@ KXHANDLE KxaComposeMail(const std::string& to, const std::string& body, const st
   if (!attachment.empty()) Api().KXA_CompAttachFile(window, attachment.c_str(), nullptr);
   if (!subject.empty()) Api().KXA_CompSetSpecifiedHeader(window, "Subject", subject.c_str());
   return window;
-}
-
-int RunBayesCheck(int mode) {
-  auto& handler = Handlers().bayesCheck;
-  return handler ? handler(mode) : 0;
 }
 
 }  // namespace sparrel

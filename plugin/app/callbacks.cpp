@@ -1,17 +1,17 @@
-#include "plugin/host/callbacks.hpp"
+#include "plugin/app/callbacks.hpp"
 
 #include <cstring>
 
 #include "platform/module.hpp"
 #include "platform/services.hpp"
+#include "plugin/app/dispatch.hpp"
+#include "plugin/app/retrieval_end.hpp"
+#include "plugin/core/block_list_lock.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/log_banner.hpp"
 #include "plugin/core/menus.hpp"
-#include "plugin/core/process_state.hpp"
-#include "plugin/filter/block_list_lock.hpp"
-#include "plugin/filter/retrieval_end.hpp"
+#include "plugin/filter/white_list_commands.hpp"
 #include "plugin/host/kestrix_api.hpp"
-#include "plugin/host/module_glue.hpp"
 #include "plugin/ui/plugin_forms.hpp"
 #include "plugin/ui/settings_dialog.hpp"
 #include "sparrel/messages.hpp"
@@ -33,7 +33,7 @@ bool LoadPlugin() {
 }
 
 int OnMenuInit(KXHANDLE, KXHANDLE menu, int menuType) {
-  BuildMenu(menu, menuType);
+  BuildMenu(menu, menuType, &DispatchCommand);
   return 0;
 }
 
@@ -74,7 +74,7 @@ int OnBeforeFilter(const std::string&, int&, std::string&) { return 0; }
 int OnRetrieve(const std::string&, const std::string&) { return 0; }
 
 int OnSend(const std::string& message) {
-  SendMailHook(message);
+  AddRecipientsOnSend(message);
   return 0;
 }
 

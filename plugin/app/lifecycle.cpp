@@ -1,4 +1,4 @@
-#include "plugin/host/lifecycle.hpp"
+#include "plugin/app/lifecycle.hpp"
 
 #include <random>
 #include <string>
@@ -8,7 +8,10 @@
 #include "platform/module.hpp"
 #include "platform/registry.hpp"
 #include "platform/services.hpp"
+#include "plugin/app/command_table.hpp"
+#include "plugin/app/periodic.hpp"
 #include "plugin/bayes/classifier_state.hpp"
+#include "plugin/core/block_list_lock.hpp"
 #include "plugin/core/date_time.hpp"
 #include "plugin/core/error_box.hpp"
 #include "plugin/core/log.hpp"
@@ -16,10 +19,10 @@
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/settings_store.hpp"
 #include "plugin/core/text.hpp"
-#include "plugin/filter/block_list_lock.hpp"
+#include "plugin/filter/block_list.hpp"
+#include "plugin/filter/filter_lists.hpp"
 #include "plugin/filter/statistics.hpp"
 #include "plugin/host/kestrix_api.hpp"
-#include "plugin/host/module_glue.hpp"
 #include "plugin/ui/gestures.hpp"
 #include "plugin/ui/plugin_forms.hpp"
 #include "plugin/ui/settings_dialog.hpp"
@@ -50,7 +53,9 @@ void CreateObjects() {
   tables.lock = std::make_unique<BlockListLock>("Sparrel");
   tables.baseBlockList.clear();
   tables.snapshot.clear();
-  CreateModuleObjects();
+  CreateClassifier();
+  CreateFilterLists();
+  FillCommandTable();
 }
 
 void DetermineFolders() {
@@ -97,14 +102,15 @@ void CheckSpamCopAccount() {
 
 void LoadListsAndSheet() {
   LoadTokenDatabasesAtStart();
-  LoadResourcesAtStart();
+  LoadStopWordsAtStart();
+  LoadRejectedTldList();
   LoadReportSheetAtStart();
   Step();
   Log(" [Start]Xls Read OK");
   Log(" [Start]TotalSpamCount To " + std::to_string(Statistics().totalSpam));
-  LoadMailWhiteListAtStart();
+  LoadWhiteListOnStart(WhiteListKind::Mail);
   Step();
-  LoadIpWhiteListAtStart();
+  LoadWhiteListOnStart(WhiteListKind::Ip);
   Step();
 }
 
@@ -170,12 +176,12 @@ void NormalStart(std::string storedWakeOn) {
     platform::SetReadOnly(log, false);
     platform::RemoveFile(log);
   }
-  LoadUrlBlockListAtStart();
+  LoadUrlBlockList();
   if (s.LoggingOn()) WriteStartBanner(Api().Take(Api().KXA_GetVersion()).value_or(""), LibraryFolder());
   Log(" [Start]System Ver.K2 Plug-in AntiSpam V11 OK");
   Log(" [Start]hdpar " + s.directory.investigationSiteName);
   Log(" [Start]Supermono " + s.directory.superHost);
-  if (!UrlBlockListEmpty()) Log(" [Start]Found URLBList! in " + state.pluginFolder + "Sparrel.ulb");
+  LogUrlBlockListFound();
   CheckSpamCopAccount();
 
   auto& progress = Progress();
@@ -201,9 +207,30 @@ void NormalStart(std::string storedWakeOn) {
   state.flags.startupInProgress = false;
 }
 
+// Frees object `index` of the shutdown's list (0 the URL block list, 1 and 2
+// the token databases, 3 the mail's tokens, 4 and 5 the scratch lists, 6 the
+// base block list, 7 its snapshot, 8 the stop words, 9 the registration cache).
+void FreeObject(int index) {
+  auto& tables = BlockLists();
+  switch (index) {
+    case 0: FreeUrlBlockList(); break;
+    case 1: Classifier().spamTokenDb.Clear(); break;
+    case 2: Classifier().cleanTokenDb.Clear(); break;
+    case 3: Classifier().mailTokenList.clear(); break;
+    case 8: FreeClassifier(); break;
+    case 6: tables.baseBlockList.clear(); break;
+    case 7: tables.snapshot.clear(); break;
+    case 9:
+      FreeFilterLists();
+      RegistrationCache().clear();
+      break;
+    default: break;
+  }
+}
+
 void FreeGuarded(int index) {
   try {
-    FreeModuleObject(index);
+    FreeObject(index);
   } catch (...) {
     Log(" [Exit]Memory Free Error!(" + std::to_string(index) + ")");
   }
@@ -266,7 +293,9 @@ int OnStart() {
   bool firstStart = false;
   try {
     firstStart = ReadSettings(Random());
+    ShowReadSettings(state.settings);
   } catch (const std::exception& e) {
+    ShowReadSettings(state.settings);  // what was read before the error
     // The start-up stops here; StartupInProgress stays set until the host ends.
     HandleUncaughtError(e.what(), reinterpret_cast<const void*>(&OnStart));
     return 0;
