@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/files.hpp"
 #include "plugin/bayes/classifier_state.hpp"
+#include "plugin/core/process_object.hpp"
 #include "plugin/core/process_state.hpp"
 #include "tools/sparrel-tool/report.hpp"
 
@@ -69,7 +71,9 @@ std::vector<Mail> LoadGroup(const std::string& corpus, const std::string& group)
 
 void PrepareClassifier(const std::string& folder) {
   ResetState();
-  CreateClassifier();
+  static std::optional<ProcessObject<ClassifierState>> classifier;
+  classifier.reset();
+  classifier.emplace();  // a fresh classifier for every run
   offline::PrepareStandalone(folder);
   State().pluginFolder = folder;
 }

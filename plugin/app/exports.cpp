@@ -8,6 +8,7 @@
 #include "plugin/app/command_table.hpp"
 #include "plugin/app/lifecycle.hpp"
 #include "plugin/app/periodic.hpp"
+#include "plugin/app/plugin_context.hpp"
 #include "plugin/core/error_box.hpp"
 #include "plugin/core/host_ops.hpp"
 #include "plugin/host/kestrix_api.hpp"
@@ -44,7 +45,13 @@ const char* Hold(std::string& slot, std::string value) {
 }  // namespace
 
 SPARREL_EXPORT int PlugInLoad(void) { return Guarded([] { return sparrel::LoadPlugin() ? 1 : 0; }, 0); }
-SPARREL_EXPORT void PlugInUnload(void) { sparrel::Api() = sparrel::TKestrixAPI{}; }
+SPARREL_EXPORT void PlugInUnload(void) {
+  Guarded([] {
+    sparrel::EndContext();  // what a refused exit left
+    return 0;
+  }, 0);
+  sparrel::Api() = sparrel::TKestrixAPI{};
+}
 
 SPARREL_EXPORT int KXC_OnStart(void) { return Guarded([] { return sparrel::OnStart(); }, 0); }
 SPARREL_EXPORT int KXC_OnExit(void) { return Guarded([] { return sparrel::OnExit(); }, 0); }

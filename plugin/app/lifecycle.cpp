@@ -9,9 +9,8 @@
 #include "platform/registry.hpp"
 #include "platform/services.hpp"
 #include "plugin/app/command_table.hpp"
-#include "plugin/app/periodic.hpp"
+#include "plugin/app/plugin_context.hpp"
 #include "plugin/bayes/classifier_state.hpp"
-#include "plugin/core/block_list_lock.hpp"
 #include "plugin/core/date_time.hpp"
 #include "plugin/core/error_box.hpp"
 #include "plugin/core/log.hpp"
@@ -45,17 +44,6 @@ void ShowStartBox(std::string_view text) {
   Progress().stayOnTop = false;
   platform::ui().ShowMessageBox(std::string(text), "Sparrel", platform::Icon::Warning, platform::Buttons::Ok);
   Progress().stayOnTop = true;
-}
-
-void CreateObjects() {
-  ResetForms();
-  auto& tables = BlockLists();
-  tables.lock = std::make_unique<BlockListLock>("Sparrel");
-  tables.baseBlockList.clear();
-  tables.snapshot.clear();
-  CreateClassifier();
-  CreateFilterLists();
-  FillCommandTable();
 }
 
 void DetermineFolders() {
@@ -207,35 +195,6 @@ void NormalStart(std::string storedWakeOn) {
   state.flags.startupInProgress = false;
 }
 
-// Frees object `index` of the shutdown's list (0 the URL block list, 1 and 2
-// the token databases, 3 the mail's tokens, 4 and 5 the scratch lists, 6 the
-// base block list, 7 its snapshot, 8 the stop words, 9 the registration cache).
-void FreeObject(int index) {
-  auto& tables = BlockLists();
-  switch (index) {
-    case 0: FreeUrlBlockList(); break;
-    case 1: Classifier().spamTokenDb.Clear(); break;
-    case 2: Classifier().cleanTokenDb.Clear(); break;
-    case 3: Classifier().mailTokenList.clear(); break;
-    case 8: FreeClassifier(); break;
-    case 6: tables.baseBlockList.clear(); break;
-    case 7: tables.snapshot.clear(); break;
-    case 9:
-      FreeFilterLists();
-      RegistrationCache().clear();
-      break;
-    default: break;
-  }
-}
-
-void FreeGuarded(int index) {
-  try {
-    FreeObject(index);
-  } catch (...) {
-    Log(" [Exit]Memory Free Error!(" + std::to_string(index) + ")");
-  }
-}
-
 void SaveSheetAtExit() {
   const int year = platform::clock().Now().year;
   const std::string path = ReportFilePath(year);
@@ -285,10 +244,11 @@ std::string ResolvePluginFolder(const std::string& data, const std::string& regi
 }
 
 int OnStart() {
+  StartContext();  // the forms, BlockListLock, the tables, databases and lists
   auto& state = State();
   Random().seed(std::random_device{}());
   state.flags.startupInProgress = true;
-  CreateObjects();
+  FillCommandTable();
   DetermineFolders();
   bool firstStart = false;
   try {
@@ -346,20 +306,11 @@ int OnExit() {
     Log(" [Exit]First Strat With End");
     Log(" [Exit]Bye!");
   }
-  for (int i = 0; i < 10; ++i) FreeGuarded(i);
-  try {
-    BlockLists().lock.reset();
-  } catch (...) {
-    Log(" [Exit]Error Mutex Locked!");
-  }
-  try {
-    ReleaseSettingsDialog();
-  } catch (...) {
-    Log(" [Exit]Error Form1 Locked!");
-  }
+  ReleaseObjects();
   WaitForDialogRelease();
   Log(" [Sparrel]Logging Terminated");
   Log(" [Sparrel]Bye! & See You Next Again!");
+  EndContext();
   return 0;
 }
 

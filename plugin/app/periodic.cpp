@@ -4,6 +4,7 @@
 #include "plugin/core/block_list_lock.hpp"
 #include "plugin/core/date_time.hpp"
 #include "plugin/core/log.hpp"
+#include "plugin/core/process_object.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/text.hpp"
 #include "plugin/filter/block_list.hpp"
@@ -107,10 +108,7 @@ bool RefreshBlockList(int interval) {
 
 }  // namespace
 
-PeriodicCounters& Periodic() {
-  static PeriodicCounters counters;
-  return counters;
-}
+PeriodicCounters& Periodic() { return ProcessObject<PeriodicCounters>::Current(); }
 
 int OnEveryMinute() {
   auto& state = State();

@@ -3,25 +3,13 @@
 #include "platform/files.hpp"
 #include "platform/profile.hpp"
 #include "plugin/core/log.hpp"
+#include "plugin/core/process_object.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/settings_store.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
-namespace {
-std::unique_ptr<ClassifierState>& Holder() {
-  static std::unique_ptr<ClassifierState> state;
-  return state;
-}
-}  // namespace
-
-ClassifierState& Classifier() {
-  if (!Holder()) Holder() = std::make_unique<ClassifierState>();
-  return *Holder();
-}
-
-void CreateClassifier() { Holder() = std::make_unique<ClassifierState>(); }
-void FreeClassifier() { Holder().reset(); }
+ClassifierState& Classifier() { return ProcessObject<ClassifierState>::Current(); }
 
 void ShowSpamCounters(bool entriesMinusOne) {
   auto& c = Classifier();

@@ -1,10 +1,9 @@
-// The process-wide objects of the Bayesian classifier (Parts 2.1 to 2.4),
-// owned in one place. The integrator calls CreateClassifier at start-up
-// (start-up step 4), LoadTokenDatabasesAtStart (step 16) and
-// LoadStopWordsAtStart (step 17), and FreeClassifier at exit (step 6).
+// The process-wide objects of the Bayesian classifier: the token databases,
+// the stop words and the tokens of the last analysed mail. The plug-in's
+// context owns them (a process object, plugin/core/process_object.hpp); the
+// start-up loads them with LoadTokenDatabasesAtStart and LoadStopWordsAtStart.
 #pragma once
 #include <array>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,10 +35,7 @@ struct ClassifierState {
   CounterLabels labels;
 };
 
-// The classifier objects; created on first use or by CreateClassifier.
 ClassifierState& Classifier();
-void CreateClassifier();
-void FreeClassifier();
 
 // At start-up: loads "Sparrel.spm" and "Sparrel.cln" from the plug-in
 // folder when they exist, shows the counters and logs

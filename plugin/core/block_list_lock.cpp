@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 
+#include "plugin/core/process_object.hpp"
+
 namespace sparrel {
 namespace {
 // The shared block's first word names a table of this process by number
@@ -43,10 +45,7 @@ void BlockListLock::Delete(std::size_t index) {
   if (index < list.size()) list.erase(list.begin() + static_cast<long>(index));
 }
 
-BlockListTables& BlockLists() {
-  static BlockListTables tables;
-  return tables;
-}
+BlockListTables& BlockLists() { return ProcessObject<BlockListTables>::Current(); }
 
 bool BlockListLockHeld() { return BlockLists().lock && BlockLists().lock->Held(); }
 

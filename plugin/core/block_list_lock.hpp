@@ -1,5 +1,5 @@
 // BlockListLock: the named lock guarding the master block list, and the
-// process's block-list tables.
+// process's block-list tables (a process object, plugin/core/process_object.hpp).
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -29,7 +29,9 @@ struct CommandHandlers {
   std::function<int()>& operator[](Command c) { return run[static_cast<std::size_t>(c)]; }
 };
 
-// Command IDs of each menu type (0 to 3), replaced whenever the host builds that menu again.
+// Command IDs of each menu type (0 to 3), replaced whenever the host builds
+// that menu again. They live from the library's load to its unload, like the
+// host binding: the host may build its menus before it starts the plug-in.
 class CommandIds {
  public:
   void ClearMenu(int menuType);

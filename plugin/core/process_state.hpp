@@ -1,5 +1,6 @@
-// The process-wide flags and values every part of the plug-in shares. They
-// are all false, zero or empty when the library loads.
+// The process-wide flags and values every part of the plug-in shares, and
+// the settings record. A new context starts them false, zero or empty
+// (plugin/app/plugin_context.hpp).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -49,7 +50,7 @@ struct ProcessState {
 
 ProcessState& State();
 inline Settings& CurrentSettings() { return State().settings; }
-// Puts every flag and value back to its load-time state (tests, reload).
+// Puts every flag and value back to its load-time state (tests).
 void ResetState();
 
 }  // namespace sparrel

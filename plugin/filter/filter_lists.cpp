@@ -5,19 +5,13 @@
 #include "platform/files.hpp"
 #include "platform/profile.hpp"
 #include "plugin/core/log.hpp"
+#include "plugin/core/process_object.hpp"
 #include "plugin/core/process_state.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
 
-FilterListSet& FilterLists() {
-  static FilterListSet lists;
-  return lists;
-}
-
-void CreateFilterLists() { FilterLists() = FilterListSet{}; }
-void FreeFilterLists() { FilterLists() = FilterListSet{}; }
-void FreeUrlBlockList() { FilterLists().urlBlockList.Clear(); }
+FilterListSet& FilterLists() { return ProcessObject<FilterListSet>::Current(); }
 
 namespace {
 std::string PluginFile(std::string_view name) { return State().pluginFolder + std::string(name); }

@@ -1,7 +1,7 @@
 // The process-wide lists of the filter: the two white lists, the URL block
-// list and the rejected top-level domains. Created, loaded and freed by the
-// plug-in's start-up and shutdown; read by the filter, the judge and the
-// commands on the mail client's thread.
+// list and the rejected top-level domains. Owned by the plug-in's context (a
+// process object, plugin/core/process_object.hpp), loaded by the start-up;
+// read by the filter, the judge and the commands on the mail client's thread.
 #pragma once
 #include <string_view>
 
@@ -21,9 +21,6 @@ struct FilterListSet {
 };
 
 FilterListSet& FilterLists();
-void CreateFilterLists();  // empty lists
-void FreeFilterLists();
-void FreeUrlBlockList();
 
 // --- Start-up -------------------------------------------------------------
 // "Sparrel.ulb" into the URL block list when the file exists.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "plugin/core/process_object.hpp"
+
 namespace sparrel {
 namespace {
 
@@ -14,10 +16,7 @@ SpamIpSender& Sender() {
 
 }  // namespace
 
-std::vector<std::string>& RegistrationCache() {
-  static std::vector<std::string> cache;
-  return cache;
-}
+std::vector<std::string>& RegistrationCache() { return ProcessObject<RegistrationCacheList>::Current().addresses; }
 
 RegistrationBatch SplitRegistrationCache(std::vector<std::string> cache) {
   std::sort(cache.begin(), cache.end());

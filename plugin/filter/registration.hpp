@@ -7,8 +7,12 @@
 
 namespace sparrel {
 
-// Spam registrations (IP address texts) waiting for the minute tick; kept in
-// memory only, so addresses still cached when the host ends are lost.
+// RegistrationCache: spam registrations (IP address texts) waiting for the
+// minute tick; kept in memory only (a process object), so addresses still
+// cached when the host ends are lost.
+struct RegistrationCacheList {
+  std::vector<std::string> addresses;
+};
 std::vector<std::string>& RegistrationCache();
 
 // One tick's share of the cache: the first 99 addresses in ascending text

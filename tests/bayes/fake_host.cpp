@@ -48,8 +48,6 @@ std::string FieldFromSource(const std::string& source, const std::string& name) 
 
 FakeHost::FakeHost() {
   instance = this;
-  ResetState();
-  CreateClassifier();
   Api() = TKestrixAPI{};
   offline::InstallConverters(temp.path);
   State().pluginFolder = plugin.path;
@@ -104,8 +102,6 @@ FakeHost::~FakeHost() {
   platform::SetUi(nullptr);
   platform::SetClock(nullptr);
   Api() = TKestrixAPI{};
-  FreeClassifier();
-  ResetState();
   instance = nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/clock.hpp"
 #include "platform/network.hpp"  // recording_ui.hpp uses Network without including it
 #include "platform/fake/recording_ui.hpp"
+#include "plugin/app/plugin_context.hpp"
 #include "test_folder.hpp"
 
 namespace sparrel::testing {
@@ -22,12 +23,13 @@ struct FakeMail {
 
 class FakeHost {
  public:
-  FakeHost();  // binds Api(), resets State() and the classifier, installs RecordingUi and a FixedClock
+  FakeHost();  // binds Api(), installs RecordingUi and a FixedClock; fresh process objects
   ~FakeHost();
 
   void AddMail(const std::string& id, const std::string& source);
   void Select(std::vector<std::string> ids) { selection = std::move(ids); }
 
+  PluginContext context;
   std::map<std::string, FakeMail> mails;
   std::vector<std::string> selection;
   std::string current;

@@ -165,7 +165,7 @@ TEST(Learning, BusyStatesStopTheCommands) {
   State().flags.retrievalInProgress = true;
   EXPECT_EQ(CmdSpamLearn(), 1);
   State().flags.retrievalInProgress = false;
-  BlockLists().lock = std::make_unique<BlockListLock>("SparrelTest");
+  BlockLists().lock = std::make_unique<BlockListLock>("SparrelTest-LearningBusy");
   BlockLists().lock->Take();
   EXPECT_EQ(CmdWhiteLearn(), 1);
   EXPECT_EQ(LearnSelectedMails(true), 1);

@@ -12,10 +12,10 @@
 #include "platform/clock.hpp"
 #include "platform/fake/recording_ui.hpp"
 #include "platform/services.hpp"
+#include "plugin/app/lifecycle.hpp"
+#include "plugin/app/plugin_context.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/host/kestrix_api.hpp"
-#include "plugin/app/lifecycle.hpp"
-#include "plugin/ui/plugin_forms.hpp"
 
 namespace sparrel::test {
 
@@ -83,8 +83,6 @@ class PluginEnvironment {
     platform::SetUi(&ui);
     platform::SetClock(&clock_);
     platform::SetNetwork(&network);
-    ResetState();
-    ResetForms();
     State().pluginFolder = PluginFolder();
     OverrideLibraryFolder(PluginFolder());
   }
@@ -101,6 +99,7 @@ class PluginEnvironment {
   std::string Root() const { return root_.string() + "/"; }
   platform::FixedClock& clock() { return clock_; }
 
+  PluginContext context;  // fresh process objects (no BlockListLock)
   FakeHost host;
   platform::RecordingUi ui;
   platform::FakeNetwork network;

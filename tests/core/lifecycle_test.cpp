@@ -29,10 +29,6 @@ class LifecycleTest : public ::testing::Test {
     }
     return out;
   }
-  void Restart() {
-    ResetState();
-    ResetForms();
-  }
   test::PluginEnvironment env;
 };
 

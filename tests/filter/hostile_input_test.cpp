@@ -76,13 +76,11 @@ TEST(HostileInput, SentMailWithThousandsOfRecipients) {
   sparrel::State().settings.logging = "False";
   filter_test::FakeHost host;
   host.dataFolder = folder.Dir();
-  sparrel::CreateFilterLists();
   std::string to = "To: ";
   for (int i = 0; i < 5000; ++i) to += "\"N" + std::to_string(i) + "\" <r" + std::to_string(i) + "@example.jp>, ";
   sparrel::AddRecipientsOnSend(to + "\r\n\r\n");
   EXPECT_EQ(sparrel::FilterLists().mailWhiteList.Rows().size(), 5000u);
   EXPECT_EQ(sparrel::FilterLists().mailWhiteList.Rows().back().address, "r4999@example.jp");
-  sparrel::FreeFilterLists();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/files.hpp"
 #include "platform/text_codec.hpp"
+#include "plugin/app/plugin_context.hpp"
 #include "plugin/core/process_state.hpp"
 
 namespace filter_test {
@@ -20,14 +21,12 @@ class TempPluginFolder {
     static std::mt19937_64 rng{std::random_device{}()};
     path_ = std::filesystem::temp_directory_path() / ("sparrel-filter-" + std::to_string(rng()));
     std::filesystem::create_directories(path_);
-    sparrel::ResetState();
     sparrel::State().pluginFolder = Dir();
     sparrel::State().settings.logging = "True";
   }
   ~TempPluginFolder() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
-    sparrel::ResetState();
   }
   TempPluginFolder(const TempPluginFolder&) = delete;
   TempPluginFolder& operator=(const TempPluginFolder&) = delete;
@@ -42,6 +41,7 @@ class TempPluginFolder {
   std::string Log() const { return Read("Sparrel.log"); }
 
  private:
+  sparrel::PluginContext context_;  // fresh process objects (no BlockListLock)
   std::filesystem::path path_;
 };
 

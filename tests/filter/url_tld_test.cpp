@@ -44,7 +44,6 @@ TEST(ExtractUrls, LogsTheLineCountAndEveryHostFound) {
 
 TEST(UrlBlockList, LoadsAtStartAndMatchesWholeLinesIgnoringCase) {
   TempPluginFolder folder;
-  CreateFilterLists();
   LoadUrlBlockList();
   LogUrlBlockListFound();
   EXPECT_TRUE(FilterLists().urlBlockList.Empty());
@@ -60,7 +59,6 @@ TEST(UrlBlockList, LoadsAtStartAndMatchesWholeLinesIgnoringCase) {
   EXPECT_EQ(FilterLists().urlBlockList.FirstListed({"a.example.jp", "last.example.org", "spam.example.com"}),
             "last.example.org");
   EXPECT_NE(folder.Log().find(" [Start]Found URLBList! in " + folder.File("Sparrel.ulb") + "\r\n"), std::string::npos);
-  FreeFilterLists();
 }
 
 TEST(TldResource, HoldsEveryDomainInOrderWithItsSpacing) {
@@ -127,7 +125,6 @@ TEST(RejectedTld, TicksFileReadsOnlyPositionsItNamesWithinTheList) {
 
 TEST(RejectedTld, StartupReadsTheTicksThatApplyWrote) {
   TempPluginFolder folder;
-  CreateFilterLists();
   LoadRejectedTldList();
   EXPECT_NE(folder.Log().find(" [Start]RES 2 Read OK\r\n"), std::string::npos);
   EXPECT_EQ(folder.Log().find("TLD Count"), std::string::npos);  // no ticks file yet
@@ -139,7 +136,7 @@ TEST(RejectedTld, StartupReadsTheTicksThatApplyWrote) {
   EXPECT_EQ(file.Get("Tld", "1", ""), "0");
   EXPECT_EQ(file.Get("Tld", "262", ""), "1");
 
-  CreateFilterLists();
+  ProcessObject<FilterListSet> nextStart;  // the lists of the next start
   LoadRejectedTldList();
   EXPECT_TRUE(FilterLists().rejectedTldList.Ticked(0));
   EXPECT_FALSE(FilterLists().rejectedTldList.Ticked(1));
@@ -149,16 +146,12 @@ TEST(RejectedTld, StartupReadsTheTicksThatApplyWrote) {
   ReloadTldTicksForDialog();
   EXPECT_TRUE(FilterLists().rejectedTldList.Ticked(262));
   EXPECT_NE(folder.Log().find(" [WindowShow]TLDLoaded\r\n"), std::string::npos);
-  FreeFilterLists();
 }
 
 class ExtractUrlsCommandTest : public ::testing::Test {
  protected:
   ExtractUrlsCommandTest() { platform::SetUi(&ui); }
-  ~ExtractUrlsCommandTest() override {
-    platform::SetUi(nullptr);
-    BlockLists().lock.reset();
-  }
+  ~ExtractUrlsCommandTest() override { platform::SetUi(nullptr); }
   std::string LastBox() { return ui.boxes.empty() ? "" : platform::Cp932ToUtf8(ui.boxes.back().text); }
 
   TempPluginFolder folder;
@@ -183,7 +176,7 @@ TEST_F(ExtractUrlsCommandTest, NothingFoundOrBlockListBusyLeavesNoFile) {
   host.sources = {{"m1", "no links\r\n"}};
   EXPECT_EQ(ExtractUrlsCommand(nullptr), 1);
   EXPECT_EQ(LastBox(), "URLは見つかりませんでした。");
-  BlockLists().lock = std::make_unique<BlockListLock>("SparrelTest");
+  BlockLists().lock = std::make_unique<BlockListLock>("SparrelTest-UrlExtract");
   BlockLists().lock->Take();  // a block-list update runs
   ui.boxes.clear();
   EXPECT_EQ(ExtractUrlsCommand(nullptr), 1);

@@ -25,13 +25,8 @@ class WhiteListCommands : public ::testing::Test {
     host.currentFolder = "Main.mb\\!!!!Inbox\\";
     host.folderDisplayName = Sj("受信箱");
     platform::SetUi(&ui);
-    CreateFilterLists();
   }
-  ~WhiteListCommands() override {
-    platform::SetUi(nullptr);
-    FreeFilterLists();
-    BlockLists().lock.reset();
-  }
+  ~WhiteListCommands() override { platform::SetUi(nullptr); }
   WhiteList& Mail() { return FilterLists().mailWhiteList; }
   WhiteList& Ip() { return FilterLists().ipWhiteList; }
   std::vector<std::string> Addresses(const WhiteList& list) {
@@ -209,9 +204,14 @@ const char kRelayedHeader[] =
     "Received: from origin ([192.0.2.9]) by relay\r\n"
     "Subject: Buy now\r\n";
 
+// A lock name of this test alone: tests run side by side in other processes.
+std::string TestLockName() {
+  return std::string("SparrelTest-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
 // The plug-in's BlockListLock with a master block list of the given addresses.
 BlockListLock& MasterList(const std::vector<std::uint32_t>& entries) {
-  BlockLists().lock = std::make_unique<BlockListLock>("SparrelTest");
+  BlockLists().lock = std::make_unique<BlockListLock>(TestLockName());
   BlockLists().lock->Clear();  // the list lives as long as the process
   for (auto n : entries) BlockLists().lock->Add(n);
   return *BlockLists().lock;
@@ -239,7 +239,7 @@ TEST_F(WhiteListCommands, SendingIpAddFallsBackToTheHopNearestTheSender) {
 TEST_F(WhiteListCommands, SendingIpAddStopsWhenBusyOrWithoutAddresses) {
   host.header = kRelayedHeader;
   MasterList({});
-  BlockListLock otherHolder("SparrelTest");  // another mail client updating the list
+  BlockListLock otherHolder(TestLockName());  // another mail client updating the list
   otherHolder.Take();
   EXPECT_EQ(AddSendingIpToWhiteList(false), 1);
   otherHolder.Release();

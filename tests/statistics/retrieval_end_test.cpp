@@ -14,10 +14,8 @@ class RetrievalEndTest : public ::testing::Test {
  protected:
   RetrievalEndTest() {
     CurrentSettings().logging = "True";
-    CreateClassifier();
     LoadReportSheetAtStart();
   }
-  ~RetrievalEndTest() override { FreeClassifier(); }
   std::string File(const std::string& name) const { return env.PluginFolder() + name; }
   std::string LogText() const { return platform::ReadFile(File("Sparrel.log")).value_or(""); }
   const std::string& Cell(int row) const { return Statistics().cells[row][TodayColumn()]; }
