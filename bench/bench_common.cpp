@@ -13,7 +13,7 @@
 #include "plugin/bayes/classifier_state.hpp"
 #include "plugin/core/process_object.hpp"
 #include "plugin/core/process_state.hpp"
-#include "tools/sparrel-tool/report.hpp"
+#include "tools/sparrel-tool/standalone.hpp"
 
 namespace fs = std::filesystem;
 
@@ -72,9 +72,11 @@ std::vector<Mail> LoadGroup(const std::string& corpus, const std::string& group)
 void PrepareClassifier(const std::string& folder) {
   ResetState();
   static std::optional<ProcessObject<ClassifierState>> classifier;
+  static std::optional<offline::Standalone> standalone;
+  standalone.reset();
   classifier.reset();
   classifier.emplace();  // a fresh classifier for every run
-  offline::PrepareStandalone(folder);
+  standalone.emplace(folder);
   State().pluginFolder = folder;
 }
 

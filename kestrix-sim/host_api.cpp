@@ -167,8 +167,8 @@ char* KXA_GetFolderDisplayName(const char* folderId) {
 
 int KXA_SetMessageText(KXHANDLE window, const char* text) {
   return WithHost(0, [&](Host& h) {
-    h.statusText = Str(text);
-    h.Event("[status] " + Utf8(h.statusText));
+    h.statusTexts.push_back(Str(text));
+    h.Event("[status] " + Utf8(h.statusTexts.back()));
     return 1;
   });
 }

@@ -20,23 +20,13 @@ std::string DbPath(bool spam) { return State().pluginFolder + (spam ? kSpamDbFil
 TD2WordList& Db(bool spam) { return spam ? Classifier().spamTokenDb : Classifier().cleanTokenDb; }
 bool HasRoom(const TD2WordList& db) { return db.GetCount() > 0 && db.GetCount() <= kTokenDbFull; }
 
-std::string CurrentSource() {
-  if (!Api().KXA_GetSource) return {};
-  return Api().Source(Api().CurrentMail()).value_or("");
-}
+std::string CurrentSource() { return Api().Source(Api().CurrentMail()).value_or(""); }
 
-void SetHeader(const char* field, const char* value) {
-  if (Api().KXA_SetSpecifiedHeader) Api().KXA_SetSpecifiedHeader(field, value);
-}
+void SetHeader(const char* field, const char* value) { Api().KXA_SetSpecifiedHeader(field, value); }
 
-std::string Header(const char* field) {
-  if (!Api().KXA_GetSpecifiedHeader) return {};
-  return Trim(Api().SpecifiedHeader(field, 1024));
-}
+std::string Header(const char* field) { return Trim(Api().SpecifiedHeader(field, 1024)); }
 
-void Status(std::string_view text) {
-  if (Api().KXA_SetMessageText) Api().SetMessageText(std::string(text));
-}
+void Status(std::string_view text) { Api().SetMessageText(std::string(text)); }
 
 std::string LimitMessage() { return std::to_string(kTokenDbFull) + std::string(msg::kBayesDbLimit); }
 
@@ -344,7 +334,7 @@ int CmdWhiteLearn() {
 
 int CmdAutoLearn(const AutoLearnSteps& steps) {
   // An empty header text is no header either: there is nothing to read back.
-  if (!Api().KXA_GetHeader || Api().Header("").value_or("").empty()) {
+  if (Api().Header("").value_or("").empty()) {
     Log(" [AutoLearn]No Header...");
     ShowBayesMessage(std::string(msg::kBayesAutoNoHeader));
     return 1;

@@ -41,7 +41,7 @@ bool TKestrixAPI::Bind(const std::function<void*(const char*)>& lookup) {
 std::optional<std::string> TKestrixAPI::Take(char* text) const {
   if (!text) return std::nullopt;
   std::string copy(text);
-  if (KXA_Free) KXA_Free(text);
+  KXA_Free(text);
   return copy;
 }
 

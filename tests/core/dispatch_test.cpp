@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fake_host.hpp"
+#include "tests/support/plugin_environment.hpp"
 #include "platform/files.hpp"
 #include "platform/menu.hpp"
 #include "platform/message_pump.hpp"
@@ -124,13 +124,15 @@ TEST_F(DispatchTest, UnknownDirectoryNeedsAConnectionFirst) {
 
 TEST_F(DispatchTest, FolderSendersAreNotTakenFromTopOrTrashFolders) {
   const int id = IdOf(msg::kMenuFolderWhite, kFolderTreeMenu);
-  env.host.folderNames[env.host.currentFolder] = "[Main]";
+  auto& host = env.host.host();
+  ASSERT_TRUE(host.SetCurrentFolder("Main.mb\\"));  // shown as "[Main]"
   RunDispatch(id);
-  env.host.folderNames[env.host.currentFolder] = std::string(msg::kTrashName);
+  ASSERT_TRUE(host.SetCurrentFolder("trash"));
   RunDispatch(id);
   EXPECT_TRUE(ran.empty());
   EXPECT_EQ(LogText().find("White List Add(Folder)"), std::string::npos);
-  env.host.folderNames[env.host.currentFolder] = "Friends";
+  ASSERT_TRUE(env.host.store().ResolveFolder("Friends", host.currentMailbox, false, true));
+  ASSERT_TRUE(host.SetCurrentFolder("Friends"));
   RunDispatch(id);
   EXPECT_EQ(ran, std::vector<Command>{Command::FolderWhite});
 }

@@ -8,7 +8,6 @@
 #include "plugin/filter/header_analysis.hpp"
 #include "plugin/filter/url_extract_command.hpp"
 #include "sparrel/messages.hpp"
-#include "fake_host.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -155,25 +154,24 @@ class ExtractUrlsCommandTest : public ::testing::Test {
   std::string LastBox() { return ui.boxes.empty() ? "" : platform::Cp932ToUtf8(ui.boxes.back().text); }
 
   TempPluginFolder folder;
-  filter_test::FakeHost host;
+  kestrix::HostDouble& host = folder.host;
   platform::RecordingUi ui;
 };
 
 TEST_F(ExtractUrlsCommandTest, SavesTheSortedHostsOfEverySelectedMail) {
-  host.selection = {"m1", "m2", "m3"};
-  host.sources = {{"m1", "ENCODED http://b.example.com/x\r\nhttp://a.example.com/\r\n"},
-                  {"m2", "ENCODED http://B.EXAMPLE.COM/y\r\n"}};
+  const std::string m3 = host.AddMail("");
+  host.Select({host.AddMail("ENCODED http://b.example.com/x\r\nhttp://a.example.com/\r\n"),
+               host.AddMail("ENCODED http://B.EXAMPLE.COM/y\r\n"), m3});
   const MailDecoder decode = [](const std::string& s) { return s.starts_with("ENCODED ") ? s.substr(8) : ""; };
   EXPECT_EQ(ExtractUrlsCommand(decode), 0);
   EXPECT_EQ(folder.Read("Sparrel.ult"), "a.example.com\r\nb.example.com\r\n");
-  EXPECT_EQ(host.currentMails, (Strings{"m1", "m2", "m3"}));
-  EXPECT_EQ(host.statusTexts.back(), Sj("URL抽出中です...3/3"));
+  EXPECT_EQ(host.StatusTexts(), (Strings{Sj("URL抽出中です...1/3"), Sj("URL抽出中です...2/3"), Sj("URL抽出中です...3/3")}));
+  EXPECT_EQ(host.host().currentMail, m3);  // each mail was made current in turn
   EXPECT_EQ(LastBox(), "選択されたメール(3通)より2URLを抽出し\r\nプラグインフォルダに「Sparrel.ult」という名前で保存しました。");
 }
 
 TEST_F(ExtractUrlsCommandTest, NothingFoundOrBlockListBusyLeavesNoFile) {
-  host.selection = {"m1"};
-  host.sources = {{"m1", "no links\r\n"}};
+  host.Select({host.AddMail("no links\r\n")});
   EXPECT_EQ(ExtractUrlsCommand(nullptr), 1);
   EXPECT_EQ(LastBox(), "URLは見つかりませんでした。");
   BlockLists().lock = std::make_unique<BlockListLock>("SparrelTest-UrlExtract");

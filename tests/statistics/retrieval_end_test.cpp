@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../core/fake_host.hpp"
+#include "tests/support/plugin_environment.hpp"
 #include "platform/files.hpp"
 #include "plugin/bayes/classifier_state.hpp"
 #include "plugin/filter/statistics.hpp"
