@@ -165,7 +165,7 @@ void RunDispatch(int commandId) {
   RunCommand(*command);
 }
 
-void DispatchCommand(KXHANDLE, int commandId) {
+void KX_CALL DispatchCommand(KXHANDLE, int commandId) {
   try {
     RunDispatch(commandId);
   } catch (const std::exception& e) {

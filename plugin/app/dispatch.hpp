@@ -6,7 +6,7 @@
 namespace sparrel {
 
 // The callback registered for every menu item.
-void DispatchCommand(KXHANDLE window, int commandId);
+void KX_CALL DispatchCommand(KXHANDLE window, int commandId);
 // The dispatcher without the boundary's error handler (tests, gestures).
 void RunDispatch(int commandId);
 

@@ -1,6 +1,8 @@
 // The library's exported boundary: C callbacks for the host, the command
-// entry points and the host-operation wrappers. Every entry catches what the
-// plug-in throws, so no error reaches the mail client.
+// entry points and the host-operation wrappers, in the mail client's calling
+// convention (KX_CALL). They are all the library exports: everything else is
+// hidden (and, for an ELF library, held back by exports.map). Every entry
+// catches what the plug-in throws, so no error reaches the mail client.
 #include <cstring>
 #include <string>
 
@@ -13,7 +15,12 @@
 #include "plugin/core/host_ops.hpp"
 #include "plugin/host/kestrix_api.hpp"
 
+// What the library exports to the mail client, under its C name.
+#if defined(_WIN32)
+#define SPARREL_EXPORT extern "C" __declspec(dllexport)
+#else
 #define SPARREL_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 
@@ -44,8 +51,8 @@ const char* Hold(std::string& slot, std::string value) {
 
 }  // namespace
 
-SPARREL_EXPORT int PlugInLoad(void) { return Guarded([] { return sparrel::LoadPlugin() ? 1 : 0; }, 0); }
-SPARREL_EXPORT void PlugInUnload(void) {
+SPARREL_EXPORT int KX_CALL PlugInLoad(void) { return Guarded([] { return sparrel::LoadPlugin() ? 1 : 0; }, 0); }
+SPARREL_EXPORT void KX_CALL PlugInUnload(void) {
   Guarded([] {
     sparrel::EndContext();  // what a refused exit left
     return 0;
@@ -53,34 +60,34 @@ SPARREL_EXPORT void PlugInUnload(void) {
   sparrel::Api() = sparrel::TKestrixAPI{};
 }
 
-SPARREL_EXPORT int KXC_OnStart(void) { return Guarded([] { return sparrel::OnStart(); }, 0); }
-SPARREL_EXPORT int KXC_OnExit(void) { return Guarded([] { return sparrel::OnExit(); }, 0); }
-SPARREL_EXPORT int KXC_OnMenuInit(KXHANDLE window, KXHANDLE menu, int type) {
+SPARREL_EXPORT int KX_CALL KXC_OnStart(void) { return Guarded([] { return sparrel::OnStart(); }, 0); }
+SPARREL_EXPORT int KX_CALL KXC_OnExit(void) { return Guarded([] { return sparrel::OnExit(); }, 0); }
+SPARREL_EXPORT int KX_CALL KXC_OnMenuInit(KXHANDLE window, KXHANDLE menu, int type) {
   return Guarded([=] { return sparrel::OnMenuInit(window, menu, type); }, 0);
 }
-SPARREL_EXPORT int KXC_OnOpenFolder(const char*) { return 0; }
-SPARREL_EXPORT int KXC_OnOpenMail(const char*) { return 0; }
-SPARREL_EXPORT int KXC_OnEveryMinute(void) { return Guarded([] { return sparrel::OnEveryMinute(); }, 0); }
-SPARREL_EXPORT int KXC_OnOpenCompose(KXHANDLE window, int mode) {
+SPARREL_EXPORT int KX_CALL KXC_OnOpenFolder(const char*) { return 0; }
+SPARREL_EXPORT int KX_CALL KXC_OnOpenMail(const char*) { return 0; }
+SPARREL_EXPORT int KX_CALL KXC_OnEveryMinute(void) { return Guarded([] { return sparrel::OnEveryMinute(); }, 0); }
+SPARREL_EXPORT int KX_CALL KXC_OnOpenCompose(KXHANDLE window, int mode) {
   return Guarded([=] { return sparrel::OnOpenCompose(window, mode); }, 0);
 }
-SPARREL_EXPORT int KXC_OnOutgoing(KXHANDLE, int) { return 0; }
-SPARREL_EXPORT int KXC_OnKeyDispatch(KXHANDLE, int, int) { return 0; }
-SPARREL_EXPORT int KXC_OnRetrieve(const char* message, const char* mailId) {
+SPARREL_EXPORT int KX_CALL KXC_OnOutgoing(KXHANDLE, int) { return 0; }
+SPARREL_EXPORT int KX_CALL KXC_OnKeyDispatch(KXHANDLE, int, int) { return 0; }
+SPARREL_EXPORT int KX_CALL KXC_OnRetrieve(const char* message, const char* mailId) {
   return Guarded([=] { return sparrel::OnRetrieve(message ? message : "", mailId ? mailId : ""); }, 0);
 }
-SPARREL_EXPORT int KXC_OnSend(const char* message) {
+SPARREL_EXPORT int KX_CALL KXC_OnSend(const char* message) {
   return Guarded([=] { return sparrel::OnSend(message ? message : ""); }, 0);
 }
-SPARREL_EXPORT int KXC_OnFinishRetrieve(int received) {
+SPARREL_EXPORT int KX_CALL KXC_OnFinishRetrieve(int received) {
   return Guarded([=] { return sparrel::OnFinishRetrieve(received); }, 0);
 }
-SPARREL_EXPORT int KXC_OnPlugInSetup(KXHANDLE window) {
+SPARREL_EXPORT int KX_CALL KXC_OnPlugInSetup(KXHANDLE window) {
   return Guarded([=] { return sparrel::OnPlugInSetup(window); }, 1);
 }
-SPARREL_EXPORT int KXC_OnPlugInInfo(char* info) { return Guarded([=] { return sparrel::OnPlugInInfo(info); }, 0); }
-SPARREL_EXPORT int KXC_OnDragDrop(const char*, const char*, int, int) { return 0; }
-SPARREL_EXPORT int KXC_OnBeforeFilter(const char* message, int* action, char** parameter) {
+SPARREL_EXPORT int KX_CALL KXC_OnPlugInInfo(char* info) { return Guarded([=] { return sparrel::OnPlugInInfo(info); }, 0); }
+SPARREL_EXPORT int KX_CALL KXC_OnDragDrop(const char*, const char*, int, int) { return 0; }
+SPARREL_EXPORT int KX_CALL KXC_OnBeforeFilter(const char* message, int* action, char** parameter) {
   return Guarded([=] {
     int act = 0;
     std::string param;
@@ -95,52 +102,52 @@ SPARREL_EXPORT int KXC_OnBeforeFilter(const char* message, int* action, char** p
   }, 0);
 }
 
-SPARREL_EXPORT int CmdSpam(void) { return RunCommand(sparrel::Command::RegisterSpam); }
-SPARREL_EXPORT int CmdCheckSend(void) { return RunCommand(sparrel::Command::Abuse); }
-SPARREL_EXPORT int CmdCheck(void) { return RunCommand(sparrel::Command::HeaderCheck); }
-SPARREL_EXPORT int CmdSendSpamCop(void) { return RunCommand(sparrel::Command::SpamCop); }
-SPARREL_EXPORT int CmdSendEtc(void) { return RunCommand(sparrel::Command::SendEtc); }
-SPARREL_EXPORT int CmdAutoLearn(void) { return RunCommand(sparrel::Command::AutoLearn); }
-SPARREL_EXPORT int CmdBayesCheck(int mode) {
+SPARREL_EXPORT int KX_CALL CmdSpam(void) { return RunCommand(sparrel::Command::RegisterSpam); }
+SPARREL_EXPORT int KX_CALL CmdCheckSend(void) { return RunCommand(sparrel::Command::Abuse); }
+SPARREL_EXPORT int KX_CALL CmdCheck(void) { return RunCommand(sparrel::Command::HeaderCheck); }
+SPARREL_EXPORT int KX_CALL CmdSendSpamCop(void) { return RunCommand(sparrel::Command::SpamCop); }
+SPARREL_EXPORT int KX_CALL CmdSendEtc(void) { return RunCommand(sparrel::Command::SendEtc); }
+SPARREL_EXPORT int KX_CALL CmdAutoLearn(void) { return RunCommand(sparrel::Command::AutoLearn); }
+SPARREL_EXPORT int KX_CALL CmdBayesCheck(int mode) {
   return Guarded([=] {
     auto& handler = sparrel::Handlers().bayesCheck;
     return handler ? handler(mode) : 0;
   }, 1);
 }
-SPARREL_EXPORT int CmdSCheck(void) { return RunCommand(sparrel::Command::SituationCheck); }
-SPARREL_EXPORT int CmdWhiteLearn(void) { return RunCommand(sparrel::Command::CleanLearn); }
-SPARREL_EXPORT int CmdSpamLearn(void) { return RunCommand(sparrel::Command::SpamLearn); }
-SPARREL_EXPORT int CmdWhiteListAddMailFrom(void) { return RunCommand(sparrel::Command::WhiteFrom); }
+SPARREL_EXPORT int KX_CALL CmdSCheck(void) { return RunCommand(sparrel::Command::SituationCheck); }
+SPARREL_EXPORT int KX_CALL CmdWhiteLearn(void) { return RunCommand(sparrel::Command::CleanLearn); }
+SPARREL_EXPORT int KX_CALL CmdSpamLearn(void) { return RunCommand(sparrel::Command::SpamLearn); }
+SPARREL_EXPORT int KX_CALL CmdWhiteListAddMailFrom(void) { return RunCommand(sparrel::Command::WhiteFrom); }
 
-SPARREL_EXPORT const char* KxaDisplayName(const char* folderId) {
+SPARREL_EXPORT const char* KX_CALL KxaDisplayName(const char* folderId) {
   static std::string slot;
   return Guarded([=] { return Hold(slot, sparrel::KxaDisplayName(folderId ? folderId : "")); }, "");
 }
-SPARREL_EXPORT const char* KxaDataFolder(void) {
+SPARREL_EXPORT const char* KX_CALL KxaDataFolder(void) {
   static std::string slot;
   return Guarded([] { return Hold(slot, sparrel::KxaDataFolder()); }, "");
 }
-SPARREL_EXPORT const char* KxaCurrentMailFolder(void) {
+SPARREL_EXPORT const char* KX_CALL KxaCurrentMailFolder(void) {
   static std::string slot;
   return Guarded([] { return Hold(slot, sparrel::KxaCurrentMailFolder()); }, "");
 }
-SPARREL_EXPORT void KxaSetHeader(const char* field, const char* value) {
+SPARREL_EXPORT void KX_CALL KxaSetHeader(const char* field, const char* value) {
   Guarded([=] {
     sparrel::KxaSetHeader(field ? field : "", value ? value : "");
     return 0;
   }, 0);
 }
-SPARREL_EXPORT void KxaCommand(const char* command) {
+SPARREL_EXPORT void KX_CALL KxaCommand(const char* command) {
   Guarded([=] {
     sparrel::KxaCommand(command ? command : "");
     return 0;
   }, 0);
 }
-SPARREL_EXPORT const char* KxaISO_2022_JP(const char* text, int flag) {
+SPARREL_EXPORT const char* KX_CALL KxaISO_2022_JP(const char* text, int flag) {
   static std::string slot;
   return Guarded([=] { return Hold(slot, sparrel::KxaISO_2022_JP(text ? text : "", flag)); }, "");
 }
-SPARREL_EXPORT KXHANDLE KxaComposeMail(const char* to, const char* body, const char* attachment, const char* subject,
+SPARREL_EXPORT KXHANDLE KX_CALL KxaComposeMail(const char* to, const char* body, const char* attachment, const char* subject,
                                        int mode) {
   return Guarded([=] {
     return sparrel::KxaComposeMail(to ? to : "", body ? body : "", attachment ? attachment : "",

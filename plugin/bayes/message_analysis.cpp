@@ -56,10 +56,8 @@ std::string JoinText(const std::vector<std::string>& lines) {
 
 // ---- host converters ---------------------------------------------------------------------------
 
-using TextConverter = char* (*)(const char*, int);
-
 // A text converter of the host in decode direction.
-std::string HostDecode(TextConverter TKestrixAPI::*member, const std::string& text) {
+std::string HostDecode(KXTextConverter TKestrixAPI::*member, const std::string& text) {
   return Api().Convert(Api().*member, text, 0);
 }
 
@@ -71,7 +69,7 @@ std::string ScratchFolder() {
 struct FileDecoder {
   const char* contains;       // transfer-encoding text that selects it
   const char* outName;        // scratch output file
-  int (*TKestrixAPI::*convert)(const char*, const char*, int);
+  KXFileConverter TKestrixAPI::*convert;
   const char* startLog;
   const char* errorLog;
   const char* deleteErrorLog;

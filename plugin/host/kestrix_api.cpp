@@ -26,7 +26,7 @@ bool TKestrixAPI::Bind(const std::function<void*(const char*)>& lookup) {
   *this = TKestrixAPI{};
   bool complete = true;
 #define KXA_BIND(ret, name, args)                                  \
-  name = reinterpret_cast<ret(*) args>(lookup(#name));             \
+  name = reinterpret_cast<ret(KX_CALL*) args>(lookup(#name));     \
   complete = complete && name != nullptr;
   KXA_FUNCTIONS(KXA_BIND)
 #undef KXA_BIND
@@ -82,7 +82,7 @@ std::vector<std::string> TKestrixAPI::SelectedMails() const {
 
 void TKestrixAPI::SetMessageText(const std::string& text) const { KXA_SetMessageText(0, text.c_str()); }
 
-std::string TKestrixAPI::Convert(char* (*converter)(const char*, int), const std::string& text, int encode) const {
+std::string TKestrixAPI::Convert(KXTextConverter converter, const std::string& text, int encode) const {
   return Take(converter(text.c_str(), encode)).value_or(text);
 }
 
