@@ -152,8 +152,7 @@ void InstallWizard::Finish() {
   const Folders& f = context_.folders;
   const std::string readme = RelativeEntry(context_.package.readme).value_or("");
   const std::string document = platform::ResolvePathCase(target_ + readme);
-  dialogs_.Notice("open " + document);
-  platform::ShellOpen(document);
+  dialogs_.Notice((platform::ShellOpen(document) ? "opened " : "could not open ") + document);
   if (finish_.shortcut.checked) {
     const platform::Shortcut shortcut{platform::SpecialFolderPath(platform::SpecialFolder::Desktop), kShortcutName,
                                       f.program.empty() ? "" : f.program + context_.ownFileName, f.program};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -34,6 +35,12 @@ class EndToEnd : public ::testing::Test {
                   fs::copy_options::overwrite_existing);
     l.Setenv("KESTRIX_OFFLINE", "1");
     ASSERT_EQ(Sim("register").status, 0);
+  }
+  // A mail client started by a test that failed half-way is asked to close.
+  void TearDown() override {
+    platform::RequestWindowClose(kHostWindowClass);
+    for (int i = 0; i < 100 && platform::WindowClassOpen(kHostWindowClass); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   Result Sim(const std::string& args) {
     return Shell(l, l.Prog(), "./kestrix-sim --data '" + l.Data().string() + "' --answer yes " + args);

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <deque>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
