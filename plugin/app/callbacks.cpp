@@ -10,6 +10,8 @@
 #include "plugin/core/log.hpp"
 #include "plugin/core/log_banner.hpp"
 #include "plugin/core/menus.hpp"
+#include "plugin/filter/combz_mode.hpp"
+#include "plugin/filter/incoming_filter.hpp"
 #include "plugin/filter/white_list_commands.hpp"
 #include "plugin/host/kestrix_api.hpp"
 #include "plugin/ui/plugin_forms.hpp"
@@ -69,9 +71,16 @@ int OnPlugInInfo(char* info) {
 
 int OnFinishRetrieve(int received) { return FinishRetrieve(received); }
 
-int OnBeforeFilter(const std::string&, int&, std::string&) { return 0; }
+FilterAnswer OnBeforeFilter(const std::string& message) {
+  FilterServices services;
+  // The Combz service is reached through the HTTP client, which does not exist yet: reports fail.
+  return FilterIncomingMail(message, services);
+}
 
-int OnRetrieve(const std::string&, const std::string&) { return 0; }
+int OnRetrieve(const std::string& message, const std::string&) {
+  LearnCombzMail(message);
+  return 0;
+}
 
 int OnSend(const std::string& message) {
   AddRecipientsOnSend(message);

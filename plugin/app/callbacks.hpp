@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "plugin/filter/filter_answer.hpp"
 #include "plugin/host/kxa.h"
 
 namespace sparrel {
@@ -11,7 +12,7 @@ int OnOpenCompose(KXHANDLE window, int mode);
 int OnPlugInSetup(KXHANDLE window);
 int OnPlugInInfo(char* info);
 int OnFinishRetrieve(int received);
-int OnBeforeFilter(const std::string& message, int& action, std::string& parameter);
+FilterAnswer OnBeforeFilter(const std::string& message);
 int OnRetrieve(const std::string& message, const std::string& mailId);
 int OnSend(const std::string& message);
 

@@ -4,6 +4,7 @@
 #include "plugin/bayes/learning.hpp"
 #include "plugin/bayes/tokenizer.hpp"
 #include "plugin/filter/block_list.hpp"
+#include "plugin/filter/judge_command.hpp"
 #include "plugin/filter/statistics.hpp"
 #include "plugin/filter/url_extract_command.hpp"
 #include "plugin/filter/white_list_commands.hpp"
@@ -31,6 +32,7 @@ CommandHandlers& Handlers() {
 void FillCommandTable() {
   auto& h = Handlers();
   h[Command::Statistics] = [] { return IsServiceReady(); };
+  h[Command::Rejudge] = [] { return JudgeSelectedMails(); };
   h[Command::WhiteFrom] = [] { return AddHeaderAddressToWhiteList("From", true); };
   h[Command::WhiteTo] = [] { return AddHeaderAddressToWhiteList("To", true); };
   h[Command::WhiteIp] = [] { return AddSendingIpToWhiteList(true); };

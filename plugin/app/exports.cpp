@@ -89,16 +89,18 @@ SPARREL_EXPORT int KX_CALL KXC_OnPlugInInfo(char* info) { return Guarded([=] { r
 SPARREL_EXPORT int KX_CALL KXC_OnDragDrop(const char*, const char*, int, int) { return 0; }
 SPARREL_EXPORT int KX_CALL KXC_OnBeforeFilter(const char* message, int* action, char** parameter) {
   return Guarded([=] {
-    int act = 0;
-    std::string param;
-    const int result = sparrel::OnBeforeFilter(message ? message : "", act, param);
-    if (result != 0 && action && parameter) {
-      *action = act;
+    const auto answer = sparrel::OnBeforeFilter(message ? message : "");
+    // The parameter text belongs to the mail client, which frees it with KXA_Free.
+    if (answer.action && action && parameter) {
+      const std::string& param = answer.parameter;
       auto* text = static_cast<char*>(sparrel::Api().KXA_Alloc(static_cast<int>(param.size() + 1)));
-      if (text) std::memcpy(text, param.c_str(), param.size() + 1);
-      *parameter = text;
+      if (text) {
+        std::memcpy(text, param.c_str(), param.size() + 1);
+        *action = *answer.action;
+        *parameter = text;
+      }
     }
-    return result;
+    return answer.result;
   }, 0);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/named_lock.hpp"
+#include "plugin/core/block_list_snapshot.hpp"
 
 namespace sparrel {
 
@@ -29,6 +30,9 @@ class BlockListLock {
   long IndexOf(std::uint32_t value) const;
   void Delete(std::size_t index);
   void Clear() { List().clear(); }
+  // The whole list, for a copy or a rebuild made while holding the lock.
+  const std::vector<std::uint32_t>& Entries() const { return List(); }
+  void Replace(std::vector<std::uint32_t> entries) { List() = std::move(entries); }
 
  private:
   std::vector<std::uint32_t>& List() const;
@@ -38,7 +42,7 @@ class BlockListLock {
 struct BlockListTables {
   std::unique_ptr<BlockListLock> lock;
   std::vector<std::uint32_t> baseBlockList;
-  std::vector<std::uint32_t> snapshot;
+  BlockListSnapshot snapshot;  // the incoming filter's copy (TakeSnapshot, IsBlocked)
 };
 
 BlockListTables& BlockLists();

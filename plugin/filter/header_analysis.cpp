@@ -54,11 +54,16 @@ HeaderLines SplitHeader(std::string_view text) {
   return h;
 }
 
+// When the values taken are logged as they grow.
+enum class ValueLog { Never, Traced, Always };
+
 struct ScanOptions {
   bool spamFlagOption = false;
   bool combzMode = false;
   bool markerStops = true;   // the incoming filter's own-marker and spam-flag stops
   bool collectBcc = false;   // the send-time scan takes Bcc lines
+  bool logCounts = true;     // " Header Count is", " Header End", " Analys Count is"
+  ValueLog valueLog = ValueLog::Traced;
   std::string_view tag = " [BFilter]";
 };
 
@@ -71,7 +76,7 @@ HeaderStop MarkerStop(std::string_view line, const ScanOptions& o) {
 }
 
 void TraceValue(const ScanOptions& o, std::string_view what, const std::string& value) {
-  if (!o.markerStops || !Tracing()) return;
+  if (o.valueLog == ValueLog::Never || (o.valueLog == ValueLog::Traced && !Tracing())) return;
   Log(std::string(o.tag) + std::string(what) + value);
 }
 
@@ -99,12 +104,14 @@ void TakeKeywordLine(FilterHeaderScan& scan, const std::vector<std::string_view>
     case kCombzUid: {
       const std::size_t skip = MailHeaderKeywords[kCombzUid].size() + 1;
       scan.combzId = line.size() > skip ? std::string(line.substr(skip)) : std::string();
-      TraceValue(o, "CombzID1 is ", std::string(line));
-      TraceValue(o, "CombzID2 is ", scan.combzId);
+      if (o.valueLog == ValueLog::Traced) {
+        TraceValue(o, "CombzID1 is ", std::string(line));
+        TraceValue(o, "CombzID2 is ", scan.combzId);
+      }
       break;
     }
     case kAuthResults:
-      TraceValue(o, "Authentication-Result is ", std::string(line));
+      if (o.valueLog == ValueLog::Traced) TraceValue(o, "Authentication-Result is ", std::string(line));
       break;
     case kCc:
       scan.ccLine = WithContinuations(lines, i, o, "Cc is ");
@@ -144,11 +151,11 @@ FilterHeaderScan ScanHeader(std::string_view messageText, const ScanOptions& o) 
     }
   }
   scan.headerLineCount = static_cast<int>(header.lines.size());
-  if (header.endFound && LoggingOn()) {
+  if (header.endFound && o.logCounts && LoggingOn()) {
     Log(std::string(o.tag) + "Header Count is " + std::to_string(header.lines.size()));
     Log(std::string(o.tag) + "Header End");
   }
-  if (o.markerStops && LoggingOn())
+  if (o.markerStops && o.logCounts && LoggingOn())
     Log(std::string(o.tag) + "Analys Count is " + std::to_string(scan.candidateLines.size()));
   return scan;
 }
@@ -162,12 +169,30 @@ FilterHeaderScan ScanFilterHeader(std::string_view messageText, bool spamFlagOpt
   return ScanHeader(messageText, o);
 }
 
-FilterHeaderScan ScanSentHeader(std::string_view messageText) {
+namespace {
+// A scan that never stops on a marker line.
+ScanOptions UnmarkedScan(std::string_view tag, ValueLog valueLog, bool logCounts) {
   ScanOptions o;
   o.markerStops = false;
+  o.tag = tag;
+  o.valueLog = valueLog;
+  o.logCounts = logCounts;
+  return o;
+}
+}  // namespace
+
+FilterHeaderScan ScanSentHeader(std::string_view messageText) {
+  ScanOptions o = UnmarkedScan(" [OnSend]", ValueLog::Never, true);
   o.collectBcc = true;
-  o.tag = " [OnSend]";
   return ScanHeader(messageText, o);
+}
+
+FilterHeaderScan ScanJudgedHeader(std::string_view headerText) {
+  return ScanHeader(headerText, UnmarkedScan(" [Spam Judge]", ValueLog::Always, false));
+}
+
+std::string FromLineOf(std::string_view messageText) {
+  return ScanHeader(messageText, UnmarkedScan(" [BFilter]", ValueLog::Never, false)).fromLine;
 }
 
 std::vector<std::string> CollectCommandCandidates(std::string_view headerText) {
@@ -287,9 +312,44 @@ std::uint32_t IpToNumber(std::string_view ip) {
   return (part[0] << 24) + (part[1] << 16) + (part[2] << 8) + part[3];
 }
 
+namespace {
+// The end of the quoted string that opens at `open` (the position after its
+// closing quote; a backslash takes the next character as it is), or npos
+// when the quote is never closed.
+std::size_t QuotedStringEnd(std::string_view s, std::size_t open) {
+  for (std::size_t i = open + 1; i < s.size(); i += CharLength(s, i)) {
+    if (s[i] == '\\') {
+      i += CharLength(s, i);
+      if (i >= s.size()) break;
+    } else if (s[i] == '"') {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The first comma that separates addresses: a comma inside a quoted display
+// name ("Doe, John" <john@example.org>) separates nothing. A quote that is
+// never closed quotes nothing.
+std::size_t SeparatingComma(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    if (s[i] == ',') return i;
+    if (s[i] == '"') {
+      const auto end = QuotedStringEnd(s, i);
+      // Unclosed: nothing after it is quoted either (and no quote is read twice).
+      if (end == std::string_view::npos) return FindCharMb(s, ',', i);
+      i = end;
+      continue;
+    }
+    i += CharLength(s, i);
+  }
+  return std::string_view::npos;
+}
+}  // namespace
+
 std::string ExtractMailAddress(std::string_view line) {
   std::string_view s = TrimView(line);
-  s = s.substr(0, FindCharMb(s, ','));
+  s = s.substr(0, SeparatingComma(s));
   if (const auto lt = FindCharMb(s, '<'); lt != std::string_view::npos) {
     const auto gt = FindCharMb(s, '>', lt + 1);
     s = gt == std::string_view::npos ? std::string_view() : s.substr(lt + 1, gt - lt - 1);

@@ -43,6 +43,13 @@ FilterHeaderScan ScanFilterHeader(std::string_view messageText, bool spamFlagOpt
 // marker: every mail composed in the mail client carries it. Logs with " [OnSend]".
 FilterHeaderScan ScanSentHeader(std::string_view messageText);
 
+// The judge command's scan of a header as KXA_GetHeader returns it, for its
+// From, To and Cc lines; each value is logged with " [Spam Judge]" as it grows.
+FilterHeaderScan ScanJudgedHeader(std::string_view headerText);
+
+// The From line of a message (with its continuation lines), without logging.
+std::string FromLineOf(std::string_view messageText);
+
 // Candidate lines of a header as KXA_GetHeader returns it.
 std::vector<std::string> CollectCommandCandidates(std::string_view headerText);
 

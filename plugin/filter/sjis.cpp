@@ -15,6 +15,14 @@ std::size_t FindCharMb(std::string_view text, char ch, std::size_t from) {
   return std::string_view::npos;
 }
 
+bool ContainsTextMb(std::string_view text, std::string_view needle) {
+  if (needle.empty()) return true;
+  for (std::size_t i = 0; i + needle.size() <= text.size(); i += CharLength(text, i)) {
+    if (text.compare(i, needle.size(), needle) == 0) return true;
+  }
+  return false;
+}
+
 namespace {
 
 // JIS X 0208 row and cell (each 0x21-0x7E) of a double-byte CP932 character.

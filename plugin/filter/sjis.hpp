@@ -17,6 +17,10 @@ inline bool ContainsCharMb(std::string_view text, char ch) {
   return FindCharMb(text, ch) != std::string_view::npos;
 }
 
+// Whether `needle` occurs in `text` starting at a character boundary (a
+// double-byte text never matches across two characters).
+bool ContainsTextMb(std::string_view text, std::string_view needle);
+
 // Full-width kana, letters, digits and the common symbols become their
 // half-width forms, so an address typed in a Japanese input mode compares
 // with the ASCII address in a mail.
