@@ -23,6 +23,8 @@ struct FilterAnswer {
   std::optional<int> action;  // none: the mail client is given no action
   std::string parameter;      // header lines, a folder path or "*" + address
 
+  bool operator==(const FilterAnswer&) const = default;
+
   static FilterAnswer None() { return {}; }
   static FilterAnswer Header(std::string lines, int result) { return {result, kActionAddHeader, std::move(lines)}; }
   static FilterAnswer Move(std::string folder) { return {kFilterLast, kActionMove, std::move(folder)}; }

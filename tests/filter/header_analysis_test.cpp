@@ -105,6 +105,12 @@ TEST(ExtractMailAddress, ReducesAddressLines) {
       {"From: Taro Yamada", ""},
       {"From: <taro@example.jp", ""},
       {"From: Yamada, Taro <taro@example.jp>", ""},  // only what stands before the first comma counts
+      // A comma inside a quoted display name separates nothing.
+      {"From: \"Doe, John\" <john@example.org>", "john@example.org"},
+      {"\"Doe, John\" <john@example.org>, \"Roe, Jane\" <jane@example.org>", "john@example.org"},
+      {"From: \"Doe \\\", John\" <john@example.org>", "john@example.org"},  // an escaped quote inside
+      {"From: \"Doe, John <john@example.org>", ""},  // a quote never closed quotes nothing
+      {filter_test::Sj("From: \"表, 太郎\" <taro@example.jp>"), "taro@example.jp"},
       {"To: a b c@example.jp", "a b c@example.jp"},  // further blanks stay
       {filter_test::Sj("From: \"ソ表\" <so@example.jp>"), "so@example.jp"},
       {"", ""},

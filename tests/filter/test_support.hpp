@@ -1,11 +1,17 @@
 // Shared helpers of the filter tests: the plug-in under test with its folder
 // and the log switched on, and CP932 literals from UTF-8.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/files.hpp"
 #include "platform/text_codec.hpp"
+#include "plugin/core/block_list_lock.hpp"
 #include "tests/support/plugin_environment.hpp"
 
 namespace filter_test {
@@ -31,5 +37,19 @@ class TempPluginFolder : public sparrel::test::PluginEnvironment {
   }
   std::string Log() const { return Read("Sparrel.log"); }
 };
+
+// A lock name of this test alone: tests run side by side in other processes.
+inline std::string TestLockName() {
+  return std::string("SparrelTest-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+// The plug-in's BlockListLock with a master block list of the given addresses.
+inline sparrel::BlockListLock& MasterList(const std::vector<std::uint32_t>& entries) {
+  auto& tables = sparrel::BlockLists();
+  tables.lock = std::make_unique<sparrel::BlockListLock>(TestLockName());
+  tables.lock->Clear();  // the list lives as long as the process
+  for (auto n : entries) tables.lock->Add(n);
+  return *tables.lock;
+}
 
 }  // namespace filter_test

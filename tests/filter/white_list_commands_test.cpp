@@ -175,6 +175,9 @@ TEST_F(WhiteListCommands, SentMailRecipientLinesAreReadEachOnItsOwn) {
       {"Bcc: b@example.net\r\n\r\n", {"b@example.net"}},
       {"To: undisclosed-recipients:;\r\nCc: c@example.net\r\nBcc: b@example.net\r\n\r\n",
        {"c@example.net", "b@example.net"}},
+      // Display names with commas in quotes: every recipient is read.
+      {"To: \"Doe, John\" <john@example.org>, \"Roe, Jane\" <jane@example.org>\r\n\r\n",
+       {"john@example.org", "jane@example.org"}},
   };
   for (const auto& c : cases) {
     Mail().Clear();
@@ -204,18 +207,8 @@ const char kRelayedHeader[] =
     "Received: from origin ([192.0.2.9]) by relay\r\n"
     "Subject: Buy now\r\n";
 
-// A lock name of this test alone: tests run side by side in other processes.
-std::string TestLockName() {
-  return std::string("SparrelTest-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-}
-
-// The plug-in's BlockListLock with a master block list of the given addresses.
-BlockListLock& MasterList(const std::vector<std::uint32_t>& entries) {
-  BlockLists().lock = std::make_unique<BlockListLock>(TestLockName());
-  BlockLists().lock->Clear();  // the list lives as long as the process
-  for (auto n : entries) BlockLists().lock->Add(n);
-  return *BlockLists().lock;
-}
+using filter_test::MasterList;
+using filter_test::TestLockName;
 
 TEST_F(WhiteListCommands, SendingIpAddTakesTheLastBlockedAddress) {
   CurrentMail(kRelayedHeader);
