@@ -7,7 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "kestrix-sim/message.hpp"
+#include "plugin/core/block_list_lock.hpp"
+#include "plugin/core/process_state.hpp"
+#include "plugin/filter/filter_lists.hpp"
 #include "plugin/filter/header_analysis.hpp"
+#include "plugin/filter/incoming_filter.hpp"
 #include "plugin/filter/host_files.hpp"
 #include "plugin/filter/sjis.hpp"
 #include "plugin/filter/url_list.hpp"
@@ -69,6 +74,66 @@ inline bool WhiteListReader(const std::uint8_t* data, std::size_t size) {
   (void)sparrel::FolderIndexSenders(AsText(data, size), {});
   (void)sparrel::AddressBookEntries(AsText(data, size));
   return true;
+}
+
+inline std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The lists a hostile message meets in the filter: a white-listed sender,
+// a rejected domain, a blocked web host and blocked relays. Needs a host
+// bound and a plug-in folder (the caller's).
+inline void PrepareFilterLists() {
+  auto& lists = sparrel::FilterLists();
+  lists.mailWhiteList.FillOrAppend("a@b", "fuzz");
+  lists.ipWhiteList.FillOrAppend("192.0.2.1", "fuzz");
+  lists.urlBlockList.Load("example.jp\r\n");
+  lists.rejectedTldList.LoadEntries(".jp  -  Japan\r\n.cn  -  China\r\n");
+  lists.rejectedTldList.SetTicked(1, true);
+  sparrel::BlockLists().snapshot.Assign({sparrel::IpToNumber("192.0.2.1"), sparrel::IpToNumber("1.1.1.1"),
+                                         sparrel::IpToNumber("12.12.12.12")});
+}
+
+// One retrieved message through the filter as the mail client calls it:
+// the inserted header lines go into the message and the filter is called
+// again for as long as it asks, up to the mail client's 16 calls. The first
+// byte picks the settings. Every message must end within two calls, carry at
+// most one result line of the plug-in and keep its own text.
+inline bool IncomingMail(const std::uint8_t* data, std::size_t size) {
+  const unsigned knobs = size > 0 ? data[0] : 0;
+  auto& state = sparrel::State();
+  auto& s = state.settings;
+  s.xSpamFlag = knobs & 1;
+  s.whiteToAdd = knobs & 2;
+  s.urlblOn = knobs & 4;
+  s.bayes.bayesOn = (knobs & 8) ? "False" : "True";
+  s.mailOpe = (knobs & 16) ? "Sel" : (knobs & 32) ? "Other" : "Trash";
+  s.selFol = "\\Spam\\";
+  s.noMoveFolder = knobs & 64;
+  s.combzMode = knobs & 128;
+  s.combzCheck = "a@b";
+  s.combzError = "err@b";
+  state.flags.retrievalInProgress = true;  // the snapshot of PrepareFilterLists stands
+  sparrel::FilterServices services;
+  services.postCombz = [knobs](const std::string&, const std::string&) {
+    return std::string((knobs & 1) ? "success" : "NG");
+  };
+  const std::string original(reinterpret_cast<const char*>(data), size);
+  std::string message = original;
+  int calls = 0;
+  for (;;) {
+    if (++calls > 2) return false;
+    // The mail client hands the text over as a C string: it ends at a NUL.
+    const sparrel::FilterAnswer answer = sparrel::FilterIncomingMail(message.c_str(), services);
+    if (answer.action == sparrel::kActionAddHeader) message = kestrix::InsertHeaderLines(message, answer.parameter);
+    if (answer.result != sparrel::kFilterCallAgain) break;
+  }
+  if (state.flags.pendingMove) return false;
+  // The plug-in's lines went on top; the message below them is untouched.
+  if (!message.ends_with(original)) return false;
+  return CountOf(message, "X-Sparrel-Result:") <= CountOf(original, "X-Sparrel-Result:") + 1;
 }
 
 }  // namespace filter_fuzz

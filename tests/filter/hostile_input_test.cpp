@@ -5,6 +5,8 @@
 #include <random>
 
 #include "fuzz/filter_entry_points.hpp"
+#include "plugin/bayes/learning.hpp"
+#include "tests/support/hostile_mail.hpp"
 #include "plugin/filter/filter_lists.hpp"
 #include "plugin/filter/white_list_commands.hpp"
 #include "test_support.hpp"
@@ -78,6 +80,36 @@ TEST(HostileInput, SentMailWithThousandsOfRecipients) {
   sparrel::AddRecipientsOnSend(to + "\r\n\r\n");
   EXPECT_EQ(sparrel::FilterLists().mailWhiteList.Rows().size(), 5000u);
   EXPECT_EQ(sparrel::FilterLists().mailWhiteList.Rows().back().address, "r4999@example.jp");
+}
+
+// The filter callback as the mail client calls it, over generated hostile
+// mails and header soups, the hostile fixtures and a few huge messages, with
+// every combination of the settings that change the path taken: each ends
+// within two calls with one result line on top of its untouched text.
+TEST(HostileInput, FilterCallbackEndsEveryMessage) {
+  filter_test::TempPluginFolder folder;
+  sparrel::State().settings.logging = "False";
+  filter_fuzz::PrepareFilterLists();
+  sparrel::RegisterTokens(true, "Subject: x\r\n\r\nHello,\r\njackpot casino winnings\r\n", true, false);
+  sparrel::RegisterTokens(true, "Subject: x\r\n\r\nHello,\r\nagenda minutes budget\r\n", false, false);
+  std::mt19937 rng(20261215);
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 600; ++i) inputs.push_back(sparrel::test::GenerateHostileMail(rng));
+  for (int i = 0; i < 600; ++i) inputs.push_back(std::string(1, static_cast<char>(rng() & 0xFF)) + HostileInput(rng));
+  for (const auto& entry : std::filesystem::directory_iterator(SPARREL_TEST_FIXTURES "/hostile"))
+    inputs.push_back(platform::ReadFile(entry.path().string()).value_or(""));
+  std::string received;
+  for (int i = 0; i < 3000; ++i) received += "Received: from h ([12.12.12." + std::to_string(i % 250) + "]) by x\r\n";
+  inputs.push_back("\x01" + received + "From: a@b\r\nSubject: =?ISO-2022-JP?B?" + std::string(100000, 'G') + "\r\n\r\nx");
+  inputs.push_back("\x04Received: [1.1.1.1]\r\n\r\n" + std::string(1 << 20, 'h') + " http://example.jp/");
+  inputs.push_back(std::string(1, '\0'));
+  for (auto& input : inputs) {
+    for (unsigned knobs : {0u, 0x0Fu, 0x35u, 0x5Au, 0x80u, 0x81u, 0xFFu}) {
+      if (!input.empty()) input[0] = static_cast<char>(knobs);
+      sparrel::State().flags.pendingMove = false;
+      ASSERT_TRUE(Feed(filter_fuzz::IncomingMail, input)) << knobs << " " << ::testing::PrintToString(input.substr(0, 400));
+    }
+  }
 }
 
 }  // namespace
