@@ -50,16 +50,7 @@ void ReadDirectoryCache(const Reader& r, Settings& s, std::mt19937& random) {
   d.spip1 = DecodeSb64(r.Text(kSet, "SPIP1", ""), SPARREL_DIRECTORY_SHIFT);
   d.spip2 = DecodeSb64(r.Text(kSet, "SPIP2", ""), SPARREL_DIRECTORY_SHIFT);
   d.verCheck = DecodeSb64(r.Text(kSet, "VerCheck", ""), SPARREL_DIRECTORY_SHIFT);
-  d.spamCheckHost = ValueAfterKey(d.verCheck, "SpamCheckHost");
-  d.spamRegistUrl = ValueAfterKey(d.verCheck, "SpamRegistURL");
-  d.spamCheckUrl = ValueAfterKey(d.verCheck, "SpamCheckURL");
-  d.spamWhiteUrl = ValueAfterKey(d.verCheck, "SpamWhiteURL");
-  d.spamHitUrl = ValueAfterKey(d.verCheck, "SpamHitURL");
-  d.superHost = ValueAfterKey(d.verCheck, "SuperHost");
-  d.superUrl = ValueAfterKey(d.verCheck, "SuperURL");
-  const bool second = std::uniform_int_distribution<int>(0, 1)(random) == 1;
-  d.investigationSiteName = ValueAfterKey(d.verCheck, second ? "hdpar2" : "hdpar1");
-  d.investigationSiteUrl = ValueAfterKey(d.verCheck, second ? "hdparURL2" : "hdparURL1");
+  d.ReadServiceKeys(d.verCheck, std::uniform_int_distribution<int>(0, 1)(random) == 1);
 }
 
 void ReadIdentity(const Reader& r, Settings& s, std::mt19937& random) {

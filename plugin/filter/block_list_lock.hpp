@@ -29,6 +29,9 @@ class BlockListLock {
   long IndexOf(std::uint32_t value) const;
   void Delete(std::size_t index);
   void Clear() { List().clear(); }
+  // The whole list, for a copy or a rebuild made while holding the lock.
+  const std::vector<std::uint32_t>& Entries() const { return List(); }
+  void Replace(std::vector<std::uint32_t> entries) { List() = std::move(entries); }
 
  private:
   std::vector<std::uint32_t>& List() const;

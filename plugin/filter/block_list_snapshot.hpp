@@ -1,0 +1,36 @@
+// The incoming filter's private copy of the master block list, taken once
+// per retrieval and read without the lock.
+//
+// IsBlocked is an exact comparison of 32-bit numbers with every entry (no
+// network prefixes or ranges; the order of the entries does not matter). To
+// make that cheap for a million entries the copy is kept sorted, with an
+// index of where each value of the upper 16 bits starts: a lookup reads one
+// index pair and searches the few entries between them.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "plugin/filter/block_list_lock.hpp"
+
+namespace sparrel {
+
+class BlockListSnapshot {
+ public:
+  // Replaces the copy by `entries` (sorted here by a two-pass radix sort).
+  void Assign(std::vector<std::uint32_t> entries);
+  void Clear();
+  bool IsBlocked(std::uint32_t address) const;
+  std::size_t Count() const { return sorted_.size(); }
+  bool Empty() const { return sorted_.empty(); }
+
+ private:
+  std::vector<std::uint32_t> sorted_;
+  std::vector<std::uint32_t> start_;  // 65537 offsets into sorted_, by upper 16 bits
+};
+
+// TakeSnapshot: with the lock taken (1 ms time-out) the snapshot becomes a
+// copy of the master list and the lock is released; when the lock is busy
+// the previous snapshot stays. Answers whether a new copy was taken.
+bool TakeSnapshot(BlockListLock& lock, BlockListSnapshot& snapshot);
+
+}  // namespace sparrel
