@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "platform/text_codec.hpp"
+#include "plugin/core/form_encoding.hpp"
+#include "plugin/filter/registration.hpp"
+#include "plugin/filter/registration_cache.hpp"
+
+namespace sparrel {
+namespace {
+
+std::string Utf8(const std::string& cp932) { return platform::Cp932ToUtf8(cp932); }
+
+TEST(Registration, ReplyWordsInTheirOrder) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"<html>OK: Request Accepted.</html>", "OK"},
+      {"ERROR: Wait and Retry.", "NG:Wait"},
+      {"ERROR: Too Many IPs.", "NG:Many"},
+      {"ERROR: Param Error.", "NG:Param"},
+      {"ERROR: something new", "NG:Unknown"},
+      {"OK: Request Accepted. ERROR: Wait and Retry.", "OK"},
+      {"a page without any word", ""},
+  };
+  for (const auto& [body, result] : cases) EXPECT_EQ(RegistrationResultOf(body), result) << body;
+
+  platform::HttpResponse failed;
+  failed.error = platform::HttpError::Timeout;
+  failed.errorText = "Read timed out.";
+  EXPECT_EQ(RegistrationResult(failed), "NGRead timed out.");
+  failed.error = platform::HttpError::Other;
+  EXPECT_EQ(RegistrationResult(failed), "NGUnknown");
+}
+
+TEST(Registration, RequestAddresses) {
+  const std::vector<std::string> cache{"192.0.2.1", "192.0.2.2"};
+  EXPECT_EQ(SpamRegistrationUrl("http://h/regist.cgi?IP=", cache, "abc"),
+            "http://h/regist.cgi?IP=192.0.2.2,192.0.2.1&ID=abc");
+  EXPECT_EQ(CheckRequestUrl("check:81", cache, "abc", "Buy now! \x82\xa0"),
+            "http://check:81/checkhole.cgi?IP=192.0.2.2,192.0.2.1&ID=abc&Subject=Buy+now!+%82%a0");
+  EXPECT_EQ(SituationUrl("http://h/s?IP=", cache), "http://h/s?IP=192.0.2.1,192.0.2.2");
+  EXPECT_EQ(FormEncode("a-Z_0.9*@$!'()~/&="), "a-Z_0.9*@$!'()%7e%2f%26%3d");
+}
+
+TEST(Registration, ConfirmationsListTheAddressesOnePerLine) {
+  const std::vector<std::string> ips{" 192.0.2.1", "192.0.2.2"};
+  EXPECT_EQ(Utf8(ConfirmationText(Confirmation::Registration, "list:80", ips)),
+            "これから、このメールがSpamかどうかデータベースに問い合わせその後、自動登録します。\r\nよろしいですか？\r\n\r\n"
+            "「http://list:80」に下記のデータ\r\n\r\n「192.0.2.1\r\n192.0.2.2」\r\n\r\nが送信されます。");
+  EXPECT_NE(Utf8(ConfirmationText(Confirmation::CheckRequest, "h", ips, "subj")).find("192.0.2.2\r\nsubj」"),
+            std::string::npos);
+  EXPECT_EQ(Utf8(ConfirmationCaption(Confirmation::SituationCheck)), "登録状況の確認");
+}
+
+TEST(Registration, FailureMessages) {
+  EXPECT_NE(Utf8(RegistrationFailureMessage("NG:Wait")).find("連続した登録は行えません"), std::string::npos);
+  EXPECT_EQ(RegistrationFailureMessage("NG:Many"), RegistrationFailureMessage("NG:Param"));
+  const std::string comm = Utf8(RegistrationFailureMessage("NGRead timed out."));
+  EXPECT_TRUE(comm.starts_with("通信に異常が発生しました。"));
+  EXPECT_TRUE(comm.ends_with("お待ちください...\r\nRead timed out."));
+}
+
+TEST(RegistrationCache, SortedWithoutDuplicatesUntilSwitched) {
+  AddressCache cache;
+  for (const char* ip : {"192.0.2.9", "10.0.0.1", "192.0.2.10", "10.0.0.1"}) cache.Add(ip);
+  EXPECT_EQ(cache.Items(), (std::vector<std::string>{"10.0.0.1", "192.0.2.10", "192.0.2.9"}));
+  cache.Clear();
+  cache.KeepInsertionOrder();
+  for (const char* ip : {"192.0.2.9", "10.0.0.1", "192.0.2.9"}) cache.Add(ip);
+  EXPECT_EQ(cache.Items(), (std::vector<std::string>{"192.0.2.9", "10.0.0.1", "192.0.2.9"}));
+  EXPECT_FALSE(cache.Sorted());
+}
+
+}  // namespace
+}  // namespace sparrel
