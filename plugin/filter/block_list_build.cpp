@@ -43,7 +43,7 @@ int BuildBaseList(const BlockListStore& store, const Yield& yield) {
   }
   Log(" [ListCreate]Data Loaded OK");
   Unscramble(*bytes, store.key, yield);
-  const auto words = Bunzip2(*bytes, kMaxListBytes);
+  const auto words = Bunzip2(*bytes, store.maxListBytes);
   LogDecompression(words, bytes->size());
   Log(" [ListCreate]Data Analysis OK");
   store.baseList = DecodeDeltaWords(words.data, yield);

@@ -24,6 +24,8 @@ struct BlockListStore {
   // Shows the number of addresses in the settings dialog ("現在の登録IP数:").
   std::function<void(std::size_t)> showCount;
   const ScrambleKey& key = ListScrambleKey();
+  // Largest decompressed data file accepted.
+  std::size_t maxListBytes = kMaxListBytes;
 };
 
 // 0 built, 1 the master list is busy (its lock is held), 2 no data file.

@@ -200,15 +200,16 @@ std::vector<std::uint32_t> MergedList(const std::vector<std::uint32_t>& base, co
   return master;
 }
 
-std::optional<std::string> CheckDataFile(std::string_view scrambled, const ScrambleKey& key) {
+std::optional<std::string> CheckDataFile(std::string_view scrambled, const ScrambleKey& key,
+                                         std::size_t maxListBytes) {
   std::string bytes(scrambled);
   Unscramble(bytes, key);
-  const auto result = Bunzip2(bytes, kMaxListBytes);
+  const auto result = Bunzip2(bytes, maxListBytes);
   using Status = Bunzip2Result::Status;
   switch (result.status) {
     case Status::Ok: return std::nullopt;
     case Status::Truncated: return "data file ends early (after " + std::to_string(result.position) + " bytes)";
-    case Status::TooLarge: return "data file decompresses to more than " + std::to_string(kMaxListBytes) + " bytes";
+    case Status::TooLarge: return "data file decompresses to more than " + std::to_string(maxListBytes) + " bytes";
     case Status::DataError: break;
   }
   return "data file is damaged (decompression error at " + std::to_string(result.position) + ")";

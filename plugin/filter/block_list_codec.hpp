@@ -77,6 +77,7 @@ std::vector<std::uint32_t> MergedList(const std::vector<std::uint32_t>& base, co
 
 // A whole scrambled data file decoded, for checking a download before it
 // replaces the stored file: the reason it is unusable, or nothing.
-std::optional<std::string> CheckDataFile(std::string_view scrambled, const ScrambleKey& key);
+std::optional<std::string> CheckDataFile(std::string_view scrambled, const ScrambleKey& key,
+                                         std::size_t maxListBytes = kMaxListBytes);
 
 }  // namespace sparrel

@@ -65,9 +65,9 @@ std::string Download::GetDiff() {
 }
 
 std::string Download::GetData() {
-  const auto& key = s_.store.key;
+  const auto& store = s_.store;
   return GetFile(s_.settings.directory.spip1, kDataFile,
-                 [&key](const std::string& body) { return CheckDataFile(body, key); });
+                 [&store](const std::string& body) { return CheckDataFile(body, store.key, store.maxListBytes); });
 }
 
 // The diff of a data file that could not be fetched must not stay beside
@@ -81,6 +81,7 @@ void Download::PutBackDiff() {
 }
 
 std::optional<int> Download::RefuseService(ServiceState state) {
+  if (state == ServiceState::Supported) return std::nullopt;
   auto& ui = platform::ui();
   s_.flags.serviceUnavailable = true;
   switch (state) {
@@ -104,7 +105,7 @@ std::optional<int> Download::RefuseService(ServiceState state) {
       Log(" [ListGet]System UPDATE!");
       break;
     }
-    case ServiceState::Supported: return std::nullopt;
+    case ServiceState::Supported: break;
   }
   return 5;
 }

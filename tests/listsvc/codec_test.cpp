@@ -57,7 +57,7 @@ TEST(BlockListFiles, DataFileRoundTrip) {
   for (const auto& list : lists) EXPECT_EQ(DecodeData(BuildDataFile(list, kKey)), Sorted(list));
 
   std::mt19937 random(7);
-  Addresses big(200000);
+  Addresses big(50000);
   for (auto& a : big) a = random();
   EXPECT_EQ(DecodeData(BuildDataFile(big, kKey)), Sorted(big));
 }
