@@ -25,20 +25,25 @@ void BlockListSnapshot::Assign(std::vector<std::uint32_t> entries) {
   std::vector<std::uint32_t> byLow(entries.size());
   ScatterBy(entries, byLow, 0);
   start_ = ScatterBy(byLow, entries, 16);
-  sorted_ = std::move(entries);
+  low_.resize(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) low_[i] = static_cast<std::uint16_t>(entries[i]);
 }
 
 void BlockListSnapshot::Clear() {
-  sorted_.clear();
+  low_.clear();
   start_.clear();
 }
 
 bool BlockListSnapshot::IsBlocked(std::uint32_t address) const {
-  if (sorted_.empty()) return false;
+  if (low_.empty()) return false;
   const std::size_t bucket = address >> 16;
-  const auto first = sorted_.begin() + start_[bucket];
-  const auto last = sorted_.begin() + start_[bucket + 1];
-  return std::binary_search(first, last, address);
+  const std::uint16_t low = static_cast<std::uint16_t>(address);
+  const std::uint16_t* first = low_.data() + start_[bucket];
+  const std::uint16_t* last = low_.data() + start_[bucket + 1];
+  if (last - first > 32) return std::binary_search(first, last, low);
+  for (; first != last; ++first)
+    if (*first >= low) return *first == low;
+  return false;
 }
 
 bool TakeSnapshot(BlockListLock& lock, BlockListSnapshot& snapshot) {

@@ -3,9 +3,10 @@
 //
 // IsBlocked is an exact comparison of 32-bit numbers with every entry (no
 // network prefixes or ranges; the order of the entries does not matter). To
-// make that cheap for a million entries the copy is kept sorted, with an
-// index of where each value of the upper 16 bits starts: a lookup reads one
-// index pair and searches the few entries between them.
+// make that cheap for a million entries the copy is kept sorted and split:
+// an index of where each value of the upper 16 bits starts, and the lower 16
+// bits of every entry. A lookup reads one index pair and searches the few
+// 16-bit values between them (about 15 at a million entries).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -20,12 +21,12 @@ class BlockListSnapshot {
   void Assign(std::vector<std::uint32_t> entries);
   void Clear();
   bool IsBlocked(std::uint32_t address) const;
-  std::size_t Count() const { return sorted_.size(); }
-  bool Empty() const { return sorted_.empty(); }
+  std::size_t Count() const { return low_.size(); }
+  bool Empty() const { return low_.empty(); }
 
  private:
-  std::vector<std::uint32_t> sorted_;
-  std::vector<std::uint32_t> start_;  // 65537 offsets into sorted_, by upper 16 bits
+  std::vector<std::uint16_t> low_;    // lower 16 bits of the sorted entries
+  std::vector<std::uint32_t> start_;  // 65537 offsets into low_, by upper 16 bits
 };
 
 // TakeSnapshot: with the lock taken (1 ms time-out) the snapshot becomes a

@@ -94,8 +94,10 @@ std::string Bzip2(std::string_view data) {
   // bzip2's documented bound: 1% more than the input plus 600 bytes.
   unsigned length = static_cast<unsigned>(data.size() + data.size() / 100 + 600);
   std::string out(length, '\0');
+  // 100k blocks: a few percent larger than 900k blocks, but the plug-in
+  // decompresses them about four times faster (the blocks stay in cache).
   const int code = BZ2_bzBuffToBuffCompress(out.data(), &length, const_cast<char*>(data.data()),
-                                            static_cast<unsigned>(data.size()), 9, 0, 0);
+                                            static_cast<unsigned>(data.size()), 1, 0, 0);
   if (code != BZ_OK) throw std::runtime_error("bzip2 compression failed (" + std::to_string(code) + ")");
   out.resize(length);
   return out;
