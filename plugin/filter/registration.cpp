@@ -1,6 +1,7 @@
 #include "plugin/filter/registration.hpp"
 
 #include "plugin/core/form_encoding.hpp"
+#include "plugin/core/log.hpp"
 #include "plugin/core/text.hpp"
 #include "sparrel/messages.hpp"
 
@@ -80,6 +81,40 @@ std::string ConfirmationCaption(Confirmation kind) {
     case Confirmation::Registration: break;
   }
   return std::string(msg::kRegConfirmCaption);
+}
+
+namespace {
+
+// One request with the registration time-out; the usual one is set back
+// whatever happens.
+std::string Send(RegistrationSender& sender, const std::string& url, const std::vector<std::string>& addresses,
+                 const std::string& tag) {
+  Log(" [" + tag + "]Start");
+  for (const auto& address : addresses) Trace(" [" + tag + "] " + address);
+  std::string result;
+  try {
+    if (sender.applyProxySettings) sender.applyProxySettings();
+    sender.http.SetReadTimeout(sender.requestTimeOut);
+    result = RegistrationResult(sender.http.Get(url));
+  } catch (const std::exception&) {
+    result = "NGUnknown";
+  }
+  sender.http.SetReadTimeout(sender.httpTimeOut);
+  if (!ContainsText(result, "NG")) Log(" [" + tag + "]OK!");
+  return result;
+}
+
+}  // namespace
+
+std::string SendSpamIps(RegistrationSender& sender, std::string_view registUrl,
+                        const std::vector<std::string>& addresses) {
+  return Send(sender, SpamRegistrationUrl(registUrl, addresses, sender.randomId), addresses, "SpamReg(IPCheck)");
+}
+
+std::string SendCheckRequest(RegistrationSender& sender, std::string_view checkRequestHost,
+                             const std::vector<std::string>& addresses, std::string_view subject) {
+  return Send(sender, CheckRequestUrl(checkRequestHost, addresses, sender.randomId, subject), addresses,
+              "CheckListAdd");
 }
 
 std::string RegistrationFailureMessage(std::string_view result) {

@@ -3,11 +3,13 @@
 // again), their reply words, and the texts the registration commands show.
 // Everything here is a pure function; the commands put them together.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/http_client.hpp"
+#include "plugin/core/http_request.hpp"
 
 namespace sparrel {
 
@@ -44,6 +46,24 @@ enum class Confirmation { Registration, CheckRequest, SituationCheck };
 std::string ConfirmationText(Confirmation kind, std::string_view host, const std::vector<std::string>& addresses,
                              std::string_view subject = {});
 std::string ConfirmationCaption(Confirmation kind);
+
+// What both requests need besides their addresses.
+struct RegistrationSender {
+  PluginHttpClient& http;
+  std::function<void()> applyProxySettings;  // the proxy of the settings, before connecting
+  std::string randomId;                      // the installation's identifier
+  std::uint32_t httpTimeOut = 1000;          // the read time-out set back afterwards
+  std::uint32_t requestTimeOut = kRegistrationTimeoutMs;
+};
+// SendSpamIps: "SpamRegistURL" + the addresses from the last to the first +
+// "&ID=" + RandomID, with a 7-second read time-out. Never raises: a failure
+// is in the result ("NG..."). Logs " [SpamReg(IPCheck)]...".
+std::string SendSpamIps(RegistrationSender& sender, std::string_view registUrl,
+                        const std::vector<std::string>& addresses);
+// SendCheckRequest: the same to the check-request service with the subject.
+// Logs " [CheckListAdd]...".
+std::string SendCheckRequest(RegistrationSender& sender, std::string_view checkRequestHost,
+                             const std::vector<std::string>& addresses, std::string_view subject);
 
 // The message a failed registration shows (after the "NG" test): wait and
 // retry, a plug-in or server change, or a communication failure with the

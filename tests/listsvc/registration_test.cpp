@@ -4,6 +4,8 @@
 #include "plugin/core/form_encoding.hpp"
 #include "plugin/filter/registration.hpp"
 #include "plugin/filter/registration_cache.hpp"
+#include "list_server_process.hpp"
+#include "test_server.hpp"
 
 namespace sparrel {
 namespace {
@@ -56,6 +58,42 @@ TEST(Registration, FailureMessages) {
   const std::string comm = Utf8(RegistrationFailureMessage("NGRead timed out."));
   EXPECT_TRUE(comm.starts_with("通信に異常が発生しました。"));
   EXPECT_TRUE(comm.ends_with("お待ちください...\r\nRead timed out."));
+}
+
+TEST(RegistrationRequests, TheListServerCountsWhatIsSentAndAnswersInItsWords) {
+  test::ListServerProcess server("192.0.2.1\n", {"--threshold", "2"});
+  PluginHttpClient http(platform::NewHttpClient());
+  int proxyApplied = 0;
+  RegistrationSender sender{http, [&] { ++proxyApplied; }, "0123abcd", 1234, kRegistrationTimeoutMs};
+  const std::string regist = server.BaseUrl() + "/regist.cgi?IP=";
+  EXPECT_EQ(SendSpamIps(sender, regist, {"198.51.100.7", "203.0.113.9"}), "OK");
+  EXPECT_EQ(SendSpamIps(sender, regist, {"198.51.100.7"}), "OK");
+  EXPECT_EQ(server.Get("/admin/counts"), "198.51.100.7 2\n203.0.113.9 1\n");
+  EXPECT_EQ(proxyApplied, 2);
+  EXPECT_EQ(http.ReadTimeout(), 1234u);
+
+  // The address that reached the threshold joins the list at the next rebuild.
+  server.Get("/admin/rebuild");
+  EXPECT_EQ(server.ReadList(), "192.0.2.1\n198.51.100.7\n");
+  EXPECT_EQ(server.Get("/admin/counts"), "203.0.113.9 1\n");
+
+  EXPECT_EQ(SendSpamIps(sender, regist, std::vector<std::string>(100, "192.0.2.5")), "NG:Many");
+  EXPECT_EQ(SendSpamIps(sender, regist, {"not-an-address"}), "NG:Param");
+  EXPECT_EQ(SendCheckRequest(sender, server.HostAndPort(), {"192.0.2.9"}, "Cheap pills"), "OK");
+  EXPECT_EQ(SendSpamIps(sender, server.BaseUrl() + "/nowhere?IP=", {"192.0.2.9"}), "NGHTTP/1.1 404 Not Found");
+}
+
+TEST(RegistrationRequests, ABusyServerWaitsAndASilentOneTimesOut) {
+  test::ListServerProcess server("", {"--wait", "60"});
+  PluginHttpClient http(platform::NewHttpClient());
+  RegistrationSender sender{http, {}, "id", 1000, kRegistrationTimeoutMs};
+  const std::string regist = server.BaseUrl() + "/regist.cgi?IP=";
+  EXPECT_EQ(SendSpamIps(sender, regist, {"192.0.2.1"}), "OK");
+  EXPECT_EQ(SendSpamIps(sender, regist, {"192.0.2.2"}), "NG:Wait");
+  test::SilentPort silent;
+  sender.requestTimeOut = 200;
+  EXPECT_EQ(SendSpamIps(sender, silent.Url("/regist.cgi?IP="), {"192.0.2.3"}), "NGRead timed out.");
+  EXPECT_EQ(http.ReadTimeout(), 1000u);
 }
 
 TEST(RegistrationCache, SortedWithoutDuplicatesUntilSwitched) {
