@@ -2,7 +2,7 @@
 
 #include "platform/text_codec.hpp"
 #include "plugin/core/form_encoding.hpp"
-#include "plugin/filter/registration.hpp"
+#include "plugin/filter/registration_request.hpp"
 #include "plugin/filter/registration_cache.hpp"
 #include "list_server_process.hpp"
 #include "test_server.hpp"
