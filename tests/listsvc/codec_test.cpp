@@ -39,7 +39,7 @@ TEST(BlockListFiles, UnscramblingSubtractsThePreviousStoredByteAndTheKey) {
   Unscramble(stored, kKey);
   // p0 = 0x10 - 0 - 0x00, p1 = 0x20 - 0x10 - 0x11, p2 = 0xff - 0x20 - 0x22 (mod 256)
   EXPECT_EQ(stored, std::string("\x10\xff\xbd", 3));
-  std::string round("any bytes \x00\x80\xff at all, longer than one key", 47);
+  std::string round = std::string("any bytes ") + '\0' + "\x80\xff at all, longer than one key";
   const std::string original = round;
   listserver::Scramble(round, kKey);
   EXPECT_NE(round, original);
