@@ -5,19 +5,13 @@
 #include "platform/files.hpp"
 #include "platform/profile.hpp"
 #include "plugin/core/log.hpp"
+#include "plugin/core/process_object.hpp"
 #include "plugin/core/process_state.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
 
-FilterListSet& FilterLists() {
-  static FilterListSet lists;
-  return lists;
-}
-
-void CreateFilterLists() { FilterLists() = FilterListSet{}; }
-void FreeFilterLists() { FilterLists() = FilterListSet{}; }
-void FreeUrlBlockList() { FilterLists().urlBlockList.Clear(); }
+FilterListSet& FilterLists() { return ProcessObject<FilterListSet>::Current(); }
 
 namespace {
 std::string PluginFile(std::string_view name) { return State().pluginFolder + std::string(name); }
@@ -93,15 +87,5 @@ bool SaveWhiteList(const WhiteList& list) {
 }
 
 bool IsUrlBlocked(std::string_view host) { return FilterLists().urlBlockList.Contains(host); }
-
-namespace {
-MasterBlockListAccess& Access() {
-  static MasterBlockListAccess access;
-  return access;
-}
-}  // namespace
-
-void SetMasterBlockListAccess(MasterBlockListAccess access) { Access() = std::move(access); }
-const MasterBlockListAccess& BlockListAccess() { return Access(); }
 
 }  // namespace sparrel
