@@ -15,7 +15,7 @@
 
 #include "platform/files.hpp"
 #include "plugin/filter/block_list_build.hpp"
-#include "plugin/filter/block_list_snapshot.hpp"
+#include "plugin/core/block_list_snapshot.hpp"
 #include "tools/sparrel-list-server/list_files.hpp"
 
 namespace {

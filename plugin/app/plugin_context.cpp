@@ -39,9 +39,9 @@ void ReleaseObjects() {
       [] {},                                          // (4) the investigation pages' scratch list (none kept)
       [] {},                                          // (5) the general scratch list (none kept)
       [] { BlockLists().baseBlockList.clear(); },     // (6) BaseBlockList
-      [] { BlockLists().snapshot.clear(); },          // (7) BlockListSnapshot
+      [] { BlockLists().snapshot.Clear(); },          // (7) BlockListSnapshot
       [] { Classifier().stopWords.Clear(); },         // (8) StopWordList
-      [] { RegistrationCache().clear(); },            // (9) RegistrationCache
+      [] { RegistrationCache().Clear(); },            // (9) RegistrationCache
   };
   for (std::size_t i = 0; i < std::size(lists); ++i)
     Guarded(lists[i], " [Exit]Memory Free Error!(" + std::to_string(i) + ")");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/named_lock.hpp"
+#include "plugin/core/block_list_snapshot.hpp"
 
 namespace sparrel {
 
@@ -41,7 +42,7 @@ class BlockListLock {
 struct BlockListTables {
   std::unique_ptr<BlockListLock> lock;
   std::vector<std::uint32_t> baseBlockList;
-  std::vector<std::uint32_t> snapshot;
+  BlockListSnapshot snapshot;  // the incoming filter's copy (TakeSnapshot, IsBlocked)
 };
 
 BlockListTables& BlockLists();

@@ -4,6 +4,9 @@
 #include "platform/registry.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/log_banner.hpp"
+#include "plugin/core/process_object.hpp"
+#include "plugin/core/process_state.hpp"
+#include "plugin/core/settings_store.hpp"
 #include "plugin/core/text.hpp"
 
 namespace sparrel {
@@ -116,6 +119,17 @@ std::string PluginHttpClient::HttpRequest(const std::string& method, const std::
   }
   Log(" [HTTPReq]SaveToFile " + targetFile);
   return "OK";
+}
+
+PluginHttpClient& HttpClient() { return ProcessObject<PluginHttpClient>::Current(); }
+
+void ApplyProxySettings() {
+  auto& s = CurrentSettings();
+  if (!s.firstBootAbsent) s.proxy = ReadProxySettings(platform::Profile::Load(SettingsPath()));
+  const SystemProxy system = s.proxy.use == "On" && s.proxy.useIeProxy ? ReadSystemProxy() : SystemProxy{};
+  auto& http = HttpClient();
+  http.ApplyProxy(ResolveProxy(s.proxy, system));
+  http.SetMaxBodyBytes(s.service.httpMaxSize);
 }
 
 }  // namespace sparrel

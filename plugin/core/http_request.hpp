@@ -43,7 +43,10 @@ using BodyCheck = std::function<std::optional<std::string>(const std::string& bo
 
 class PluginHttpClient {
  public:
+  PluginHttpClient() : PluginHttpClient(platform::NewHttpClient()) {}
   explicit PluginHttpClient(std::unique_ptr<platform::HttpClient> client);
+  // Replaces the system's client (tests: a scripted one).
+  void UseClient(std::unique_ptr<platform::HttpClient> client) { client_ = std::move(client); }
 
   // Proxy and User-Agent for the following requests (ApplyProxySettings).
   void ApplyProxy(const platform::HttpProxy& proxy);
@@ -75,5 +78,14 @@ class PluginHttpClient {
 
 // The result text of a failed request.
 std::string FailureText(const platform::HttpResponse& response);
+
+// The plug-in's one client (a process object, made with the forms).
+PluginHttpClient& HttpClient();
+
+// ApplyProxySettings: brings the client's proxy, User-Agent and body limit up
+// to date. Unless this is the first start of this version, [Proxy] is read
+// again from "Sparrel.ini"; with UseIEProxy the system's proxy address and
+// port are taken. Raises ConversionError for a port that is not a number.
+void ApplyProxySettings();
 
 }  // namespace sparrel

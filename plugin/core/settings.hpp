@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "plugin/core/service_settings.hpp"
+
 namespace sparrel {
 
 struct DirectoryCache {
@@ -79,6 +81,7 @@ struct Settings {
   ProxySettings proxy;
   BayesSettings bayes;
   DirectoryCache directory;
+  ServiceSettings service;  // [Debug] addresses of the list service, [Set] HTTPMaxSize
 
   bool LoggingOn() const { return logging == "True"; }
   bool BayesOn() const { return bayes.bayesOn == "True"; }

@@ -100,18 +100,6 @@ void ReadFirstBoot(const Reader& r, Settings& s) {
   if (s.firstBootAbsent) platform::WriteProfileValue(SettingsPath(), kSet, "FirstBoot", "No");
 }
 
-void ReadProxy(const Reader& r, Settings& s) {
-  auto& p = s.proxy;
-  p = ProxySettings{};
-  p.use = r.Text("Proxy", "Use", "Off");
-  if (p.use != "On") return;
-  p.useIeProxy = ReadBool(r.Text("Proxy", "UseIEProxy", "False"), false);
-  p.address = r.Text("Proxy", "Address", "");
-  p.port = r.Text("Proxy", "Port", "");
-  p.user = r.Text("Proxy", "User", "");
-  p.pass = UnprotectSecret(r.Text("Proxy", "Pass", "")).value_or("");
-}
-
 void ReadAccountsAndActions(const Reader& r, Settings& s) {
   s.spamCopReg = r.Text(kSet, "SpamCopReg", "");
   s.spamCopMail = r.Text(kSet, "SpamCopMail", "");
@@ -153,6 +141,19 @@ void ReadFormPositions(const Reader& r, Settings& s) {
 }
 
 }  // namespace
+
+ProxySettings ReadProxySettings(const platform::Profile& profile) {
+  const Reader r{profile};
+  ProxySettings p;
+  p.use = r.Text("Proxy", "Use", "Off");
+  if (p.use != "On") return p;
+  p.useIeProxy = ReadBool(r.Text("Proxy", "UseIEProxy", "False"), false);
+  p.address = r.Text("Proxy", "Address", "");
+  p.port = r.Text("Proxy", "Port", "");
+  p.user = r.Text("Proxy", "User", "");
+  p.pass = UnprotectSecret(r.Text("Proxy", "Pass", "")).value_or("");
+  return p;
+}
 
 std::string SettingsPath() { return State().pluginFolder + kSettingsFile; }
 
@@ -196,7 +197,8 @@ bool ReadSettings(std::mt19937& random) {
   ReadIdentity(r, s, random);
   ReadOptions(r, s);
   ReadFirstBoot(r, s);
-  ReadProxy(r, s);
+  s.proxy = ReadProxySettings(profile);
+  s.service = ReadServiceSettings(profile);
   ReadAccountsAndActions(r, s);
   ReadBayes(r, s.bayes);
   ReadFormPositions(r, s);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "plugin/filter/block_list_codec.hpp"
-#include "plugin/filter/block_list_lock.hpp"
+#include "plugin/core/block_list_lock.hpp"
 
 namespace sparrel {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "plugin/core/process_object.hpp"
+
 namespace sparrel {
 
 void AddressCache::Add(const std::string& address) {
@@ -19,6 +21,19 @@ void AddressCache::Assign(std::vector<std::string> items) {
     items.erase(std::unique(items.begin(), items.end()), items.end());
   }
   items_ = std::move(items);
+}
+
+AddressCache& RegistrationCache() { return ProcessObject<AddressCache>::Current(); }
+
+RegistrationBatch SplitRegistrationCache(std::vector<std::string> cache) {
+  constexpr std::size_t kAddressesPerRequest = 99;
+  std::sort(cache.begin(), cache.end());
+  cache.erase(std::unique(cache.begin(), cache.end()), cache.end());
+  RegistrationBatch batch;
+  const auto cut = cache.begin() + static_cast<std::ptrdiff_t>(std::min(cache.size(), kAddressesPerRequest));
+  batch.send.assign(cache.begin(), cut);
+  batch.keep.assign(cut, cache.end());
+  return batch;
 }
 
 }  // namespace sparrel

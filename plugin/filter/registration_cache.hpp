@@ -31,4 +31,14 @@ class AddressCache {
   bool sorted_ = true;
 };
 
+// The process's RegistrationCache (a process object; lost when the host ends).
+AddressCache& RegistrationCache();
+
+// One tick's share of the cache: the first 99 addresses in ascending text
+// order without duplicates are sent, the rest are kept for later ticks.
+struct RegistrationBatch {
+  std::vector<std::string> send, keep;
+};
+RegistrationBatch SplitRegistrationCache(std::vector<std::string> cache);
+
 }  // namespace sparrel

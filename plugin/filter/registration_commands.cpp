@@ -10,7 +10,7 @@
 #include "plugin/filter/filter_lists.hpp"
 #include "plugin/filter/header_analysis.hpp"
 #include "plugin/filter/statistics.hpp"
-#include "plugin/host/host_ops.hpp"
+#include "plugin/core/host_ops.hpp"
 #include "plugin/host/kestrix_api.hpp"
 #include "sparrel/messages.hpp"
 
@@ -212,5 +212,20 @@ int CmdSCheck(RegistrationContext& c) {
   Log(" [SpamSituationCheck]OK");
   return 0;
 }
+
+namespace {
+template <class Command>
+int WithRunningPlugin(Command command) {
+  RegistrationSender sender = CurrentRegistrationSender();
+  RegistrationContext context{sender, RegistrationCache(), CurrentSettings().service.checkRequestHost};
+  return command(context);
+}
+}  // namespace
+
+int CmdSpam() { return WithRunningPlugin([](RegistrationContext& c) { return CmdSpam(c); }); }
+int RequestRegistrationCheck() {
+  return WithRunningPlugin([](RegistrationContext& c) { return RequestRegistrationCheck(c); });
+}
+int CmdSCheck() { return WithRunningPlugin([](RegistrationContext& c) { return CmdSCheck(c); }); }
 
 }  // namespace sparrel

@@ -21,6 +21,10 @@ struct RegistrationContext {
 int CmdSpam(RegistrationContext& context);
 int RequestRegistrationCheck(RegistrationContext& context);
 int CmdSCheck(RegistrationContext& context);
+// The same with the running plug-in's client, cache and settings.
+int CmdSpam();
+int RequestRegistrationCheck();
+int CmdSCheck();
 
 // Only web addresses are opened: the page address comes from the service's
 // directory, and anything else could start a program on the user's machine.

@@ -2,6 +2,7 @@
 
 #include "plugin/core/form_encoding.hpp"
 #include "plugin/core/log.hpp"
+#include "plugin/core/process_state.hpp"
 #include "plugin/core/text.hpp"
 #include "sparrel/messages.hpp"
 
@@ -105,6 +106,12 @@ std::string Send(RegistrationSender& sender, const std::string& url, const std::
 }
 
 }  // namespace
+
+RegistrationSender CurrentRegistrationSender() {
+  const auto& s = CurrentSettings();
+  return RegistrationSender{HttpClient(), ApplyProxySettings, s.randomId, static_cast<std::uint32_t>(s.httpTimeOut),
+                            kRegistrationTimeoutMs};
+}
 
 std::string SendSpamIps(RegistrationSender& sender, std::string_view registUrl,
                         const std::vector<std::string>& addresses) {

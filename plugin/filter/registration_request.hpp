@@ -15,8 +15,6 @@ namespace sparrel {
 
 // Read time-out of both requests; the caller sets HTTPTimeOut back afterwards.
 inline constexpr std::uint32_t kRegistrationTimeoutMs = 7000;
-// Addresses per registration request of the minute tick.
-inline constexpr std::size_t kAddressesPerRequest = 99;
 
 // RegistrationResult of a reply body: "OK" for "OK: Request Accepted.",
 // "NG:Wait", "NG:Many", "NG:Param" for the three known refusals, "NG:Unknown"
@@ -55,6 +53,9 @@ struct RegistrationSender {
   std::uint32_t httpTimeOut = 1000;          // the read time-out set back afterwards
   std::uint32_t requestTimeOut = kRegistrationTimeoutMs;
 };
+// The sender of the running plug-in: its HTTP client and settings.
+RegistrationSender CurrentRegistrationSender();
+
 // SendSpamIps: "SpamRegistURL" + the addresses from the last to the first +
 // "&ID=" + RandomID, with a 7-second read time-out. Never raises: a failure
 // is in the result ("NG..."). Logs " [SpamReg(IPCheck)]...".

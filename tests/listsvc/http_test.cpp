@@ -5,7 +5,7 @@
 #include "platform/message_pump.hpp"
 #include "plugin/core/http_request.hpp"
 #include "plugin/core/text.hpp"
-#include "test_server.hpp"
+#include "tests/support/test_server.hpp"
 #include "tests/filter/test_support.hpp"
 
 namespace sparrel {

@@ -4,8 +4,8 @@
 #include "plugin/core/form_encoding.hpp"
 #include "plugin/filter/registration_request.hpp"
 #include "plugin/filter/registration_cache.hpp"
-#include "list_server_process.hpp"
-#include "test_server.hpp"
+#include "tests/support/list_server_process.hpp"
+#include "tests/support/test_server.hpp"
 
 namespace sparrel {
 namespace {

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <random>
 
-#include "plugin/filter/block_list_snapshot.hpp"
+#include "plugin/core/block_list_lock.hpp"
+#include "plugin/core/block_list_snapshot.hpp"
 
 namespace sparrel {
 namespace {

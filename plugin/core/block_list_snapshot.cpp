@@ -1,6 +1,8 @@
-#include "plugin/filter/block_list_snapshot.hpp"
+#include "plugin/core/block_list_snapshot.hpp"
 
 #include <algorithm>
+
+#include "plugin/core/block_list_lock.hpp"
 
 namespace sparrel {
 namespace {

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "plugin/filter/block_list_lock.hpp"
 
 namespace sparrel {
 
@@ -28,6 +27,8 @@ class BlockListSnapshot {
   std::vector<std::uint16_t> low_;    // lower 16 bits of the sorted entries
   std::vector<std::uint32_t> start_;  // 65537 offsets into low_, by upper 16 bits
 };
+
+class BlockListLock;
 
 // TakeSnapshot: with the lock taken (1 ms time-out) the snapshot becomes a
 // copy of the master list and the lock is released; when the lock is busy
