@@ -9,6 +9,7 @@
 #include "plugin/core/process_state.hpp"
 #include "plugin/filter/block_list_download.hpp"
 #include "plugin/ui/plugin_forms.hpp"
+#include "plugin/ui/settings_dialog.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
@@ -51,5 +52,7 @@ int DownloadBlockList() {
   service.openDownloadPage = [] { platform::ShellOpen(SPARREL_WEB_SITE_URL); };
   return DownloadBlockList(service);
 }
+
+int DownloadBlockListNow() { return DownloadListNow([] { return DownloadBlockList(); }); }
 
 }  // namespace sparrel
