@@ -25,7 +25,7 @@ void LogDecompression(const Bunzip2Result& result, std::size_t streamSize) {
 
 }  // namespace
 
-int BuildBaseList(const BlockListStore& store, const Yield& yield) {
+int BuildBaseList(const BlockListStore& store, const DecodePump& yield) {
   Log(" [ListCreate]Start");
   if (store.lock.Held()) {
     Log(" [ListCreate]Busy...");
@@ -68,7 +68,7 @@ long long ReadDiffEpoch(const std::string& folder, const ScrambleKey& key) {
   return epoch;
 }
 
-int MergeDiff(const BlockListStore& store, const Yield& yield) {
+int MergeDiff(const BlockListStore& store, const DecodePump& yield) {
   Log(" [ListDiff]Start");
   if (store.lock.Held()) {
     Log(" [ListDiff]Busy...");

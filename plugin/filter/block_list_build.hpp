@@ -29,10 +29,10 @@ struct BlockListStore {
 };
 
 // 0 built, 1 the master list is busy (its lock is held), 2 no data file.
-int BuildBaseList(const BlockListStore& store, const Yield& yield = {});
+int BuildBaseList(const BlockListStore& store, const DecodePump& yield = {});
 // The epoch of "Sparrel.dif", or 2 when there is no diff file.
 long long ReadDiffEpoch(const std::string& folder, const ScrambleKey& key = ListScrambleKey());
 // 0 merged, 1 busy, 2 no diff file, 3 the lock was not obtained.
-int MergeDiff(const BlockListStore& store, const Yield& yield = {});
+int MergeDiff(const BlockListStore& store, const DecodePump& yield = {});
 
 }  // namespace sparrel

@@ -52,7 +52,7 @@ const ScrambleKey& ListScrambleKey() {
   return key;
 }
 
-void Unscramble(std::string& bytes, const ScrambleKey& key, const Yield& yield) {
+void Unscramble(std::string& bytes, const ScrambleKey& key, const DecodePump& yield) {
   unsigned char previous = 0;
   for (std::size_t k = 0; k < bytes.size(); ++k) {
     const auto stored = static_cast<unsigned char>(bytes[k]);
@@ -113,7 +113,7 @@ Bunzip2Result Bunzip2(std::string_view compressed, std::size_t maxOutput) {
   return result;
 }
 
-std::vector<std::uint32_t> DecodeDeltaWords(std::string_view words, const Yield& yield) {
+std::vector<std::uint32_t> DecodeDeltaWords(std::string_view words, const DecodePump& yield) {
   DeltaReader reader{words};
   std::vector<std::uint32_t> addresses;
   addresses.reserve(reader.Count());
@@ -127,7 +127,7 @@ std::vector<std::uint32_t> DecodeDeltaWords(std::string_view words, const Yield&
   return addresses;
 }
 
-BlockListDiff DecodeDiff(std::string_view plain, const Yield& yield) {
+BlockListDiff DecodeDiff(std::string_view plain, const DecodePump& yield) {
   BlockListDiff diff;
   DeltaReader reader{plain};
   if (reader.AtEnd()) return diff;

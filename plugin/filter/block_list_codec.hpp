@@ -34,10 +34,10 @@ const ScrambleKey& ListScrambleKey();
 
 // Lets the mail client process its messages during a long decode; called
 // every few thousand bytes or words. Empty: no yielding.
-using Yield = std::function<void()>;
+using DecodePump = std::function<void()>;
 
 // Undoes the scrambling in place.
-void Unscramble(std::string& bytes, const ScrambleKey& key, const Yield& yield = {});
+void Unscramble(std::string& bytes, const ScrambleKey& key, const DecodePump& yield = {});
 
 struct Bunzip2Result {
   enum class Status { Ok, DataError, Truncated, TooLarge };
@@ -55,7 +55,7 @@ Bunzip2Result Bunzip2(std::string_view compressed, std::size_t maxOutput);
 inline constexpr std::size_t kMaxListBytes = std::size_t{4} << 24;
 
 // The addresses of delta-coded words (the data file's content).
-std::vector<std::uint32_t> DecodeDeltaWords(std::string_view words, const Yield& yield = {});
+std::vector<std::uint32_t> DecodeDeltaWords(std::string_view words, const DecodePump& yield = {});
 
 struct BlockListDiff {
   std::uint32_t epoch = 0;
@@ -63,7 +63,7 @@ struct BlockListDiff {
   bool endedAdditions = false;  // a 0 word ended the additions
 };
 // An unscrambled diff file. A file shorter than one word has epoch 0.
-BlockListDiff DecodeDiff(std::string_view plain, const Yield& yield = {});
+BlockListDiff DecodeDiff(std::string_view plain, const DecodePump& yield = {});
 
 // The epoch of a scrambled diff file: its first four bytes unscrambled, or
 // nothing when the file is shorter than that.

@@ -229,7 +229,7 @@ void Download::Build() {
   const bool firstBuild = !s_.flags.listBuildDone;
   // The start-up build runs before the mail client shows anything; a
   // refresh lets it go on processing its messages meanwhile.
-  const Yield yield = firstBuild ? Yield() : Yield([] { platform::PumpMessages(); });
+  const DecodePump yield = firstBuild ? DecodePump() : DecodePump([] { platform::PumpMessages(); });
   const auto now = platform::clock().Now();
   if (s_.showLastDownload) s_.showLastDownload(std::string(msg::kLastListDownload) + ShortDateLongTime(now));
   settings.time = MsecText(ToMsec(now));
