@@ -86,7 +86,11 @@ bool RefreshBlockList(int interval) {
   }
   if (!state.flags.serviceUnavailable && !s.directory.ListServerHostKnown()) {
     state.flags.versionCheckRequested = true;
-    DownloadBlockList();
+    try {
+      DownloadBlockList();
+    } catch (const std::exception&) {
+      Log(" [EveryMinute]ListGet Error!");
+    }
     state.flags.versionCheckRequested = false;
     if (state.flags.serviceUnavailable) return false;
   }

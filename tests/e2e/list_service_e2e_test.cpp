@@ -40,6 +40,8 @@ std::string Ini(const test::SimSession& sim, const std::string& section, const s
 void Prepare(test::SimSession& sim, const test::ListServerProcess& server) {
   sim.environment = "KESTRIX_OPENER=true ";
   sim.Run("tick 0");
+  // The first start only prepares the settings: nothing is downloaded.
+  EXPECT_FALSE(std::filesystem::exists(sim.PluginFile("Sparrel.dif")));
   Set(sim, "Debug", "Logging", "True");
   Set(sim, "Debug", "VersionPageURL", server.VersionPageUrl());
   Set(sim, "Debug", "CheckRequestHost", server.HostAndPort());
