@@ -5,11 +5,13 @@
 #include <cstdlib>
 
 #include "platform/fake/fake_http_client.hpp"
+#include "plugin/core/date_time.hpp"
 #include "plugin/core/http_request.hpp"
 #include "plugin/core/text.hpp"
 #include "plugin/filter/filter_lists.hpp"
 #include "plugin/filter/header_analysis.hpp"
 #include "plugin/filter/registration_commands.hpp"
+#include "plugin/filter/statistics.hpp"
 #include "plugin/ui/settings_dialog.hpp"
 #include "sparrel/messages.hpp"
 #include "tests/filter/test_support.hpp"
@@ -29,6 +31,10 @@ class RegistrationCommandsTest : public ::testing::Test {
  protected:
   RegistrationCommandsTest() {
     ::setenv("KESTRIX_OPENER", "true", 1);  // pages go to a program that does nothing
+    // The statistics sheet of a started plug-in (a registration counts in it).
+    State().startYear = test::kTestNow.year;
+    State().reportBaseDate = DateOfDayNumber(DayNumber(test::kTestNow.year, 1, 1) - 1);
+    Statistics() = MakeReportSheet(test::kTestNow.year);
     auto& s = CurrentSettings();
     s.randomId = "rid";
     s.directory.spip = "list.test";
@@ -85,6 +91,7 @@ TEST_F(RegistrationCommandsTest, ARefusedRegistrationStopsWithItsMessageAndLeave
   EXPECT_EQ(CmdSpam(), 0);
   EXPECT_TRUE(InTrash("00000001.eml"));
   EXPECT_EQ(env.host.StatusTexts().back(), msg::kStatusRegisterDone);
+  EXPECT_EQ(Statistics().cells[kRowOverlooking][static_cast<std::size_t>(TodayColumn())], "1");
 }
 
 TEST_F(RegistrationCommandsTest, AMailWhoseAddressesAreWhiteListedIsStillMoved) {
