@@ -10,7 +10,8 @@ class Network {
   virtual bool Dial() = 0;
 };
 
-// Connected when a non-loopback interface is up; KESTRIX_OFFLINE=1 says no.
+// Connected when a non-loopback interface is up; KESTRIX_OFFLINE=1 says no,
+// KESTRIX_OFFLINE=0 says yes.
 class SystemNetwork final : public Network {
  public:
   bool Connected() override;

@@ -15,14 +15,16 @@ fi
 build=build-wincheck
 cmake -S . -B "$build" -DSPARREL_TESTS=OFF -DSPARREL_BENCH=OFF >/dev/null
 cmake --build "$build" --target sparrel-messages >/dev/null
-# The third-party headers the plug-in includes (OpenSSL, gumbo), without the
-# rest of the Linux headers.
+# The third-party headers the plug-in includes (OpenSSL, gumbo, bzip2),
+# without the rest of the Linux headers.
 shim="$build/windows-shim"
 mkdir -p "$shim/openssl"
 for f in /usr/include/openssl/* /usr/include/x86_64-linux-gnu/openssl/*; do ln -sf "$f" "$shim/openssl/"; done
-ln -sf /usr/include/gumbo.h /usr/include/tag_enum.h "$shim/"
+ln -sf /usr/include/gumbo.h /usr/include/tag_enum.h /usr/include/bzlib.h "$shim/"
 flags=(-std=c++20 -Wall -Wextra -include windows.h -I. -I"$build/generated" -idirafter "$shim"
-  -DSPARREL_AUTHOR='"a"' -DSPARREL_SUPPORT_ADDRESS='"b"' -DSPARREL_DIRECTORY_SHIFT=7)
+  -DSPARREL_AUTHOR='"a"' -DSPARREL_SUPPORT_ADDRESS='"b"' -DSPARREL_DIRECTORY_SHIFT=7
+  -DSPARREL_LIST_SCRAMBLE_KEY='"00112233445566778899aabbccddeeff"' -DSPARREL_VERSION_PAGE_URL='"c"'
+  -DSPARREL_CHECK_REQUEST_HOST='"d"' -DSPARREL_COMBZ_HOST='"e"' -DSPARREL_WEB_SITE_URL='"f"')
 failed=0
 for f in $(git ls-files 'plugin/*.cpp' 'platform/*.cpp' | grep -v '^platform/posix/'); do
   "$cxx" "${flags[@]}" -fsyntax-only "$f" || failed=1

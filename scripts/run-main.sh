@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and shows the plug-in at work in a fresh
-# data folder: it learns from the training mails of samples/training, then
-# the substitute mail client retrieves the sample mailbox through it. Prints,
-# per mail, the folder it ended in and its X-Sparrel- lines, then the day's
-# statistics row.
+# data folder: the list server starts on 127.0.0.1 with a small block list,
+# the plug-in downloads that list when it starts and learns from the training
+# mails of samples/training, then the substitute mail client retrieves the
+# sample mailbox through it. Prints, per mail, the folder it ended in and its
+# X-Sparrel- lines, then the day's statistics row. The server stops with
+# this script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,12 +17,28 @@ mkdir -p "$data/PlugIns"
 cp build/bin/PlugIns/libsparrel.so "$data/PlugIns/"
 sim() { build/bin/kestrix-sim --data "$data" --no-exe-plugins --answer yes --quiet "$@"; }
 
+# The list server on 127.0.0.1 with a free port.
+cp samples/blocklist.txt "$data/blocklist.txt"
+build/bin/sparrel-list-server --list "$data/blocklist.txt" --port 0 >"$data/list-server.log" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  grep -q '^listening on ' "$data/list-server.log" && break
+  sleep 0.1
+done
+url=$(sed -n 's|^listening on \(http://[^/]*\)/$|\1|p' "$data/list-server.log")
+[ -n "$url" ] || { cat "$data/list-server.log"; exit 1; }
+echo "list server: $url ($(grep -c '^[0-9]' samples/blocklist.txt) blocked addresses)"
+
 # The first start only prepares the settings.
 sim tick 1 >/dev/null 2>&1
 plugins="$data/PlugIns"
-# The user's lists: a white-listed sender, the rejected domain .cn (its
-# position in the TLD list), a blocked web host; the X-Spam-Flag of other
-# filters is honoured, the URL block list is on and the log is written.
+# The plug-in is pointed at the list server and downloads at every start. The
+# user's lists: a white-listed sender, the rejected domain .cn (its position in
+# the TLD list), a blocked web host; the X-Spam-Flag of other filters is
+# honoured, the URL block list is on and the log is written.
+printf '[Set]\r\nWakeOn=On\r\n[Debug]\r\nLogging=True\r\nVersionPageURL=%s/version.html\r\nCheckRequestHost=%s\r\n' \
+  "$url" "${url#http://}" >>"$plugins/Sparrel.ini"
 printf '1,alice@example.org,sample\r\n' >"$plugins/Sparrel.whi"
 printf 'work-from-home.example\r\n' >"$plugins/Sparrel.ulb"
 cn=$(($(grep -n '^\.cn ' plugin/resources/TLD.txt | cut -d: -f1) - 1))
@@ -28,10 +46,7 @@ cn=$(($(grep -n '^\.cn ' plugin/resources/TLD.txt | cut -d: -f1) - 1))
   printf '[Tld]\r\nCount=%d\r\n' "$(($(wc -l <plugin/resources/TLD.txt) - 1))"
   printf '%d=1\r\n' "$cn"
 } >"$plugins/Sparrel.tld"
-printf '[Set]\r\nXSpamFlag=True\r\nURLBLOn=True\r\n[Debug]\r\nLogging=True\r\n' >>"$plugins/Sparrel.ini"
-# The list service's directory as after today's check, so commands run offline.
-sb64() { printf '%s' "$1" | base64 -w0 | perl -pe 's/(.)/chr((ord($1) - 7) % 256)/ge'; }
-printf '[Set]\r\nSerialVerLimit=99999999999999\r\nSPIP=%s\r\n' "$(sb64 list.invalid)" >>"$plugins/Sparrel.ini"
+printf '[Set]\r\nXSpamFlag=True\r\nURLBLOn=True\r\n' >>"$plugins/Sparrel.ini"
 
 # Learning: the training mails are put into two folders of the mailbox and
 # learned with the plug-in's commands for selected mails.
@@ -53,6 +68,10 @@ paste <(ls samples/mailbox) <(sim retrieve samples/mailbox 2>/dev/null | grep -v
     lines = $4; gsub(/ X-Sparrel-/, "\n" sprintf("%38s", "") "X-Sparrel-", lines)
     printf "%-28s %-8s %s\n", $1, folder, lines
   }'
+
+# The block list in use came from the server: the plug-in's log of that start.
+echo
+grep -a -E '\[ListGet\]Get All OK|\[ListCreate\]List OK' "$plugins/Sparrel.log" | tail -2 | sed 's/^/log: /'
 
 # The day's statistics: today's column of this year's sheet.
 today=$(date +%Y/%m/%d)

@@ -9,7 +9,12 @@
 namespace platform {
 
 bool SystemNetwork::Connected() {
-  if (const char* off = std::getenv("KESTRIX_OFFLINE"); off && std::strcmp(off, "1") == 0) return false;
+  // KESTRIX_OFFLINE=1 says offline, =0 online whatever the interfaces say
+  // (tests against a server on the loopback interface).
+  if (const char* off = std::getenv("KESTRIX_OFFLINE")) {
+    if (std::strcmp(off, "1") == 0) return false;
+    if (std::strcmp(off, "0") == 0) return true;
+  }
   ifaddrs* list = nullptr;
   if (::getifaddrs(&list) != 0) return false;
   bool up = false;

@@ -7,6 +7,8 @@
 #include "plugin/app/dispatch.hpp"
 #include "plugin/app/retrieval_end.hpp"
 #include "plugin/core/block_list_lock.hpp"
+#include "plugin/core/http_request.hpp"
+#include "plugin/core/process_state.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/log_banner.hpp"
 #include "plugin/core/menus.hpp"
@@ -73,7 +75,9 @@ int OnFinishRetrieve(int received) { return FinishRetrieve(received); }
 
 FilterAnswer OnBeforeFilter(const std::string& message) {
   FilterServices services;
-  // The Combz service is reached through the HTTP client, which does not exist yet: reports fail.
+  services.postCombz = [](const std::string& path, const std::string& form) {
+    return PostCombzForm(HttpClient(), CurrentSettings().service.combzHost, path, form);
+  };
   return FilterIncomingMail(message, services);
 }
 

@@ -3,8 +3,9 @@
 #include "plugin/bayes/bayes_check.hpp"
 #include "plugin/bayes/learning.hpp"
 #include "plugin/bayes/tokenizer.hpp"
-#include "plugin/filter/block_list.hpp"
+#include "plugin/app/list_service.hpp"
 #include "plugin/filter/judge_command.hpp"
+#include "plugin/filter/registration_commands.hpp"
 #include "plugin/filter/statistics.hpp"
 #include "plugin/filter/url_extract_command.hpp"
 #include "plugin/filter/white_list_commands.hpp"
@@ -32,6 +33,9 @@ CommandHandlers& Handlers() {
 void FillCommandTable() {
   auto& h = Handlers();
   h[Command::Statistics] = [] { return IsServiceReady(); };
+  h[Command::RegisterSpam] = [] { return CmdSpam(); };
+  h[Command::SituationCheck] = [] { return CmdSCheck(); };
+  h[Command::CheckListAdd] = [] { return RequestRegistrationCheck(); };
   h[Command::Rejudge] = [] { return JudgeSelectedMails(); };
   h[Command::WhiteFrom] = [] { return AddHeaderAddressToWhiteList("From", true); };
   h[Command::WhiteTo] = [] { return AddHeaderAddressToWhiteList("To", true); };

@@ -83,9 +83,13 @@ bool PassesGuards() {
                                 platform::Buttons::Ok);
       return false;
     }
+    // The flag never stays set: every later download would skip its build.
+    struct VersionCheck {
+      ProcessFlags& flags;
+      ~VersionCheck() { flags.versionCheckRequested = false; }
+    } check{flags};
     flags.versionCheckRequested = true;
     if (Handlers().downloadBlockList) Handlers().downloadBlockList();
-    flags.versionCheckRequested = false;
   }
   if (flags.serviceUnavailable) {
     Log(" [CmdProc]Not Service Check");

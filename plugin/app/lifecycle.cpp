@@ -18,7 +18,7 @@
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/settings_store.hpp"
 #include "plugin/core/text.hpp"
-#include "plugin/filter/block_list.hpp"
+#include "plugin/app/list_service.hpp"
 #include "plugin/filter/filter_lists.hpp"
 #include "plugin/filter/statistics.hpp"
 #include "plugin/host/kestrix_api.hpp"

@@ -7,7 +7,8 @@
 #include "plugin/core/process_object.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/text.hpp"
-#include "plugin/filter/block_list.hpp"
+#include "plugin/app/list_service.hpp"
+#include "plugin/filter/registration_request.hpp"
 #include "plugin/filter/statistics.hpp"
 #include "plugin/host/kestrix_api.hpp"
 #include "sparrel/messages.hpp"
@@ -20,19 +21,20 @@ namespace {
 void SendCachedRegistrations() {
   auto& cache = RegistrationCache();
   Log(" [Spam Registration]ORBL Check Start");
-  Log(" [Spam Registration]Chache IP is " + std::to_string(cache.size()));
+  Log(" [Spam Registration]Chache IP is " + std::to_string(cache.Count()));
   State().flags.serverSendBusy = true;
   Api().SetMessageText(std::string(msg::kStatusRegistering));
-  auto batch = SplitRegistrationCache(cache);
+  auto batch = SplitRegistrationCache(cache.Items());
   std::string result = "NG";
   try {
-    result = SendSpamIps(batch.send);
+    RegistrationSender sender = CurrentRegistrationSender();
+    result = SendSpamIps(sender, CurrentSettings().directory.spamRegistUrl, batch.send);
   } catch (...) {
     result = "NG";
   }
   Log(" [Spam Registration]Send IP is " + std::to_string(batch.send.size()));
-  cache = std::move(batch.keep);
-  Log(" [Spam Registration]Remind IP is " + std::to_string(cache.size()));
+  cache.Assign(std::move(batch.keep));
+  Log(" [Spam Registration]Remind IP is " + std::to_string(cache.Count()));
   Log(" [Spam Registration]ORBL Check End :" + result);
   Api().SetMessageText(std::string(ContainsText(result, "NG") ? msg::kStatusRegisterError : msg::kStatusRegistered));
   State().flags.serverSendBusy = false;
@@ -84,7 +86,11 @@ bool RefreshBlockList(int interval) {
   }
   if (!state.flags.serviceUnavailable && !s.directory.ListServerHostKnown()) {
     state.flags.versionCheckRequested = true;
-    DownloadBlockList();
+    try {
+      DownloadBlockList();
+    } catch (const std::exception&) {
+      Log(" [EveryMinute]ListGet Error!");
+    }
     state.flags.versionCheckRequested = false;
     if (state.flags.serviceUnavailable) return false;
   }
@@ -135,7 +141,7 @@ int OnEveryMinute() {
     ~EndOfTick() { State().flags.startupInProgress = false; }
   } endOfTick;
   SaveSheetOnTwelfthTick();
-  if (s.sipCache && !RegistrationCache().empty() && !state.flags.serverSendBusy) SendCachedRegistrations();
+  if (s.sipCache && !RegistrationCache().Empty() && !state.flags.serverSendBusy) SendCachedRegistrations();
   const int interval = IntervalMinutes();
   if (interval >= static_cast<int>(Periodic().listAgeMinutes)) {
     ++Periodic().listAgeMinutes;

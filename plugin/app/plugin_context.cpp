@@ -41,7 +41,7 @@ void ReleaseObjects() {
       [] { BlockLists().baseBlockList.clear(); },     // (6) BaseBlockList
       [] { BlockLists().snapshot.Clear(); },          // (7) BlockListSnapshot
       [] { Classifier().stopWords.Clear(); },         // (8) StopWordList
-      [] { RegistrationCache().clear(); },            // (9) RegistrationCache
+      [] { RegistrationCache().Clear(); },            // (9) RegistrationCache
   };
   for (std::size_t i = 0; i < std::size(lists); ++i)
     Guarded(lists[i], " [Exit]Memory Free Error!(" + std::to_string(i) + ")");

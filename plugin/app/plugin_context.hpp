@@ -21,7 +21,8 @@
 #include "plugin/core/process_object.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/filter/filter_lists.hpp"
-#include "plugin/filter/registration.hpp"
+#include "plugin/core/http_request.hpp"
+#include "plugin/filter/registration_cache.hpp"
 #include "plugin/filter/statistics.hpp"
 #include "plugin/ui/gestures.hpp"
 #include "plugin/ui/plugin_forms.hpp"
@@ -39,11 +40,12 @@ class PluginContext final {
 
   ProcessObject<ProcessState> state;                       // the flags and folders, the settings record
   ProcessObject<PluginFormSet> forms;                      // settings dialog, destination form, investigation window
+  ProcessObject<PluginHttpClient> http;                    // the HTTP client (the settings dialog's)
   ProcessObject<BlockListTables> blockLists;               // BlockListLock, BaseBlockList, BlockListSnapshot
   ProcessObject<ClassifierState> classifier;               // SpamTokenDb, CleanTokenDb, StopWordList, MailTokenList
   ProcessObject<FilterListSet> filterLists;                // UrlBlockList, the white lists, the rejected TLDs
   ProcessObject<ReportSheet> statistics;                   // this year's statistics sheet
-  ProcessObject<RegistrationCacheList> registrationCache;  // RegistrationCache
+  ProcessObject<AddressCache> registrationCache;           // RegistrationCache
   ProcessObject<GestureState> gestures;                    // the gesture hook
   ProcessObject<PeriodicCounters> periodic;                // the minute tick's counters
 };

@@ -4,23 +4,14 @@
 
 #include "platform/module.hpp"
 #include "platform/services.hpp"
+#include "plugin/core/http_request.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/text.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
-namespace {
-std::function<void()>& HttpDisconnect() {
-  static std::function<void()> disconnect;
-  return disconnect;
-}
-}  // namespace
 
-void SetHttpDisconnect(std::function<void()> disconnect) { HttpDisconnect() = std::move(disconnect); }
-
-void DisconnectHttpClient() {
-  if (HttpDisconnect()) HttpDisconnect()();
-}
+void DisconnectHttpClient() { HttpClient().Disconnect(); }
 
 std::string ErrorAddressText(std::uintptr_t offset) {
   char buf[16];

@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "plugin/core/service_settings.hpp"
+
 namespace sparrel {
 
 struct DirectoryCache {
@@ -13,6 +15,10 @@ struct DirectoryCache {
   std::string spip, spip1, spip2, verCheck;  // list-server host, data and diff addresses, directory text
   // The list-server host is known once the directory was read (or its cache used).
   bool ListServerHostKnown() const { return !spip.empty(); }
+  // Takes the registration and investigation addresses from the directory
+  // text from its "SpamCheckHost" key on; `secondSite` picks the second of
+  // the two investigation sites.
+  void ReadServiceKeys(const std::string& serviceKeys, bool secondSite);
 };
 
 struct ProxySettings {
@@ -75,6 +81,7 @@ struct Settings {
   ProxySettings proxy;
   BayesSettings bayes;
   DirectoryCache directory;
+  ServiceSettings service;  // [Debug] addresses of the list service, [Set] HTTPMaxSize
 
   bool LoggingOn() const { return logging == "True"; }
   bool BayesOn() const { return bayes.bayesOn == "True"; }

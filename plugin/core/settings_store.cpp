@@ -48,16 +48,7 @@ void ReadDirectoryCache(const Reader& r, Settings& s, std::mt19937& random) {
   d.spip1 = DecodeSb64(r.Text(kSet, "SPIP1", ""), SPARREL_DIRECTORY_SHIFT);
   d.spip2 = DecodeSb64(r.Text(kSet, "SPIP2", ""), SPARREL_DIRECTORY_SHIFT);
   d.verCheck = DecodeSb64(r.Text(kSet, "VerCheck", ""), SPARREL_DIRECTORY_SHIFT);
-  d.spamCheckHost = ValueAfterKey(d.verCheck, "SpamCheckHost");
-  d.spamRegistUrl = ValueAfterKey(d.verCheck, "SpamRegistURL");
-  d.spamCheckUrl = ValueAfterKey(d.verCheck, "SpamCheckURL");
-  d.spamWhiteUrl = ValueAfterKey(d.verCheck, "SpamWhiteURL");
-  d.spamHitUrl = ValueAfterKey(d.verCheck, "SpamHitURL");
-  d.superHost = ValueAfterKey(d.verCheck, "SuperHost");
-  d.superUrl = ValueAfterKey(d.verCheck, "SuperURL");
-  const bool second = std::uniform_int_distribution<int>(0, 1)(random) == 1;
-  d.investigationSiteName = ValueAfterKey(d.verCheck, second ? "hdpar2" : "hdpar1");
-  d.investigationSiteUrl = ValueAfterKey(d.verCheck, second ? "hdparURL2" : "hdparURL1");
+  d.ReadServiceKeys(d.verCheck, std::uniform_int_distribution<int>(0, 1)(random) == 1);
 }
 
 void ReadIdentity(const Reader& r, Settings& s, std::mt19937& random) {
@@ -109,18 +100,6 @@ void ReadFirstBoot(const Reader& r, Settings& s) {
   if (s.firstBootAbsent) platform::WriteProfileValue(SettingsPath(), kSet, "FirstBoot", "No");
 }
 
-void ReadProxy(const Reader& r, Settings& s) {
-  auto& p = s.proxy;
-  p = ProxySettings{};
-  p.use = r.Text("Proxy", "Use", "Off");
-  if (p.use != "On") return;
-  p.useIeProxy = ReadBool(r.Text("Proxy", "UseIEProxy", "False"), false);
-  p.address = r.Text("Proxy", "Address", "");
-  p.port = r.Text("Proxy", "Port", "");
-  p.user = r.Text("Proxy", "User", "");
-  p.pass = UnprotectSecret(r.Text("Proxy", "Pass", "")).value_or("");
-}
-
 void ReadAccountsAndActions(const Reader& r, Settings& s) {
   s.spamCopReg = r.Text(kSet, "SpamCopReg", "");
   s.spamCopMail = r.Text(kSet, "SpamCopMail", "");
@@ -162,6 +141,19 @@ void ReadFormPositions(const Reader& r, Settings& s) {
 }
 
 }  // namespace
+
+ProxySettings ReadProxySettings(const platform::Profile& profile) {
+  const Reader r{profile};
+  ProxySettings p;
+  p.use = r.Text("Proxy", "Use", "Off");
+  if (p.use != "On") return p;
+  p.useIeProxy = ReadBool(r.Text("Proxy", "UseIEProxy", "False"), false);
+  p.address = r.Text("Proxy", "Address", "");
+  p.port = r.Text("Proxy", "Port", "");
+  p.user = r.Text("Proxy", "User", "");
+  p.pass = UnprotectSecret(r.Text("Proxy", "Pass", "")).value_or("");
+  return p;
+}
 
 std::string SettingsPath() { return State().pluginFolder + kSettingsFile; }
 
@@ -205,7 +197,8 @@ bool ReadSettings(std::mt19937& random) {
   ReadIdentity(r, s, random);
   ReadOptions(r, s);
   ReadFirstBoot(r, s);
-  ReadProxy(r, s);
+  s.proxy = ReadProxySettings(profile);
+  s.service = ReadServiceSettings(profile);
   ReadAccountsAndActions(r, s);
   ReadBayes(r, s.bayes);
   ReadFormPositions(r, s);

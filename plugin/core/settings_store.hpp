@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/profile.hpp"
 #include "plugin/core/settings.hpp"
 
 namespace sparrel {
@@ -28,6 +29,10 @@ bool ReadSettings(std::mt19937& random);
 // Writes the keys the dialog's Apply writes, in its order. `writeTld` writes
 // the rejected-domain ticks file first; `smallSizeChanged` adds SmallDataSize.
 void ApplySettings(const Settings& s, const std::function<void()>& writeTld, bool smallSizeChanged);
+
+// The [Proxy] section (the password decrypted): the settings reader's, and
+// ApplyProxySettings' before every download.
+ProxySettings ReadProxySettings(const platform::Profile& profile);
 
 // One key, opening, writing and closing the file.
 void WriteSetting(const std::string& section, const std::string& key, const std::string& value);

@@ -3,6 +3,7 @@
 #include "plugin/bayes/learning.hpp"
 #include "plugin/bayes/scoring.hpp"
 #include "plugin/core/form_encoding.hpp"
+#include "plugin/core/http_request.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/text.hpp"
@@ -24,6 +25,18 @@ std::string CombzReportForm(std::string_view score, std::string_view uid,
   for (std::size_t k = 0; k < kReportedWords; ++k)
     form += "&word" + std::to_string(k + 1) + "=" + FormEncode(tokens[k].word);
   return form;
+}
+
+std::string PostCombzForm(PluginHttpClient& http, std::string_view host, const std::string& path,
+                          const std::string& formBody) {
+  try {
+    ApplyProxySettings();
+    const auto response = http.PostForm("http://" + std::string(host) + path, formBody);
+    return response.Ok() ? response.body : FailureText(response);
+  } catch (const std::exception& e) {
+    // A proxy port that is no number: the report fails like any other.
+    return std::string("NG") + e.what();
+  }
 }
 
 bool IsCombzCheckMail(const FilterHeaderScan& scan, const Settings& settings) {

@@ -16,12 +16,20 @@
 
 namespace sparrel {
 
+class PluginHttpClient;
+
 // Where reports go on the Combz service's web host.
 inline constexpr const char* kCombzReportPath = "/scheck/result.php";
 
 // Posts a form-encoded body to a path of the Combz service's web host;
 // answers the reply body, or a text beginning with "NG" when the post failed.
 using CombzPost = std::function<std::string(const std::string& path, const std::string& formBody)>;
+
+// The post through the plug-in's HTTP client to `host` (a host name with an
+// optional ":port", the build's Combz host or its [Debug] "CombzHost"
+// replacement): the reply body, or "NG" and the failure.
+std::string PostCombzForm(PluginHttpClient& http, std::string_view host, const std::string& path,
+                          const std::string& formBody);
 
 // The report form: "result=" score, "uid=" identifier and "word1=" to
 // "word10=" with the words of the first ten significant tokens, joined with

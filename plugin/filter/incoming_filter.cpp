@@ -9,7 +9,7 @@
 #include "plugin/filter/filter_lists.hpp"
 #include "plugin/filter/header_analysis.hpp"
 #include "plugin/filter/pending_move.hpp"
-#include "plugin/filter/registration.hpp"
+#include "plugin/filter/registration_cache.hpp"
 #include "plugin/filter/sjis.hpp"
 #include "plugin/host/kestrix_api.hpp"
 #include "sparrel/messages.hpp"
@@ -245,7 +245,7 @@ FilterAnswer CheckBayes(const std::string& message, const std::vector<std::strin
   if (static_cast<double>(score) < s.bayes.judge) return Lines(std::string(rh::kNone));
   std::string text = rh::Lines({rh::kSpam, rh::BayesResult(scoreText)});
   if (s.sipCache && s.bayesSendIp == "True" && !state.flags.serverSendBusy) {
-    for (const auto& ip : ips) RegistrationCache().push_back(ip);
+    for (const auto& ip : ips) RegistrationCache().Add(ip);
     text = rh::Lines({text, rh::kAutoRegist});
   }
   FilterAnswer answer = Spam(std::move(text));

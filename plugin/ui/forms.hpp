@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "sparrel/messages.hpp"
+
 namespace sparrel {
 
 struct ProgressDialog {
@@ -23,6 +25,8 @@ struct ProgressDialog {
 // TForm1: the settings dialog.
 struct SettingsDialog {
   std::string bannerText;  // the scrolling line
+  std::string lastListDownloadLabel{msg::kLastListDownloadNone};
+  std::string registeredIpLabel;  // "現在の登録IP数:" + the master list's count
   bool smallDataSizeChecked = false;
   bool ignoreSmallSizeChange = false;
   std::string spamCopUserLabel, spamCopPasswordLabel;

@@ -1,5 +1,7 @@
 #include "plugin/ui/settings_dialog.hpp"
 
+#include "platform/services.hpp"
+#include "plugin/core/log.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/text.hpp"
 #include "plugin/ui/gestures.hpp"
@@ -22,6 +24,27 @@ void ShowReadSettings(const Settings& s) {
 }
 
 void ShowSettingsDialog() { SettingsForm().shown = true; }
+
+int DownloadListNow(const std::function<int()>& download) {
+  auto& state = State();
+  if (state.flags.serviceUnavailable) return -1;
+  const auto& proxy = state.settings.proxy;
+  if (proxy.use == "On" && (Trim(proxy.address).empty() || Trim(proxy.port).empty())) {
+    platform::ui().ShowMessageBox(std::string(msg::kProxyFieldsMissing), "Sparrel", platform::Icon::Warning,
+                                  platform::Buttons::Ok);
+    return -1;
+  }
+  state.downloadButtonEnabled = false;
+  struct EnableAgain {
+    ~EnableAgain() { State().downloadButtonEnabled = true; }
+  } enableAgain;
+  try {
+    return download();
+  } catch (const std::exception& e) {
+    Log(std::string(" [ListGet]ListGet Error! ") + e.what());
+    return -1;
+  }
+}
 
 void ReleaseSettingsDialog() {
   SettingsForm().shown = false;

@@ -1,5 +1,7 @@
 // Showing and releasing the settings dialog.
 #pragma once
+#include <functional>
+
 #include "plugin/core/settings.hpp"
 
 namespace sparrel {
@@ -10,6 +12,13 @@ void ShowReadSettings(const Settings& settings);
 
 // Shows the dialog modally (here: marks it shown; the page in pageIndex is selected).
 void ShowSettingsDialog();
+// The list-download button "今すぐ更新": nothing while the service is
+// unusable; with the proxy on, an empty address or port is refused with a
+// message; otherwise the button is disabled while `download` (the block-list
+// download) runs. Answers the download's result, or -1 when it did not run
+// or raised (logged).
+int DownloadListNow(const std::function<int()>& download);
+
 // Destroys the dialog: removes the gesture hook and sets SettingsDialogReleased.
 void ReleaseSettingsDialog();
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/plugin_environment.hpp"
+#include "platform/fake/fake_http_client.hpp"
 #include "platform/files.hpp"
+#include "plugin/core/http_request.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
@@ -15,11 +17,10 @@ TEST(ErrorBox, AddressHasEightHexDigitsAndTheHandlerLogsTwice) {
 
   test::PluginEnvironment env;
   CurrentSettings().logging = "True";
-  bool disconnected = false;
-  SetHttpDisconnect([&] { disconnected = true; });
+  platform::FakeHttpClient::Record http;
+  HttpClient().UseClient(std::make_unique<platform::FakeHttpClient>(http));
   HandleUncaughtError("  Access violation  ", reinterpret_cast<const void*>(&ErrorAddressText));
-  SetHttpDisconnect(nullptr);
-  EXPECT_TRUE(disconnected);
+  EXPECT_EQ(http.disconnects, 1);
   ASSERT_EQ(env.ui.boxes.size(), 1u);
   const std::string& text = env.ui.boxes[0].text;
   EXPECT_EQ(text.rfind(msg::kErrorBoxHead, 0), 0u);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/fake/fake_http_client.hpp"
+#include "plugin/core/http_request.hpp"
 #include "tests/support/plugin_environment.hpp"
 #include "platform/files.hpp"
 #include "platform/profile.hpp"
@@ -69,11 +71,10 @@ TEST_F(LifecycleTest, NormalStartAndShutdownLogEveryStepInOrder) {
   ASSERT_EQ(OnStart(), 0);
   EXPECT_FALSE(State().flags.startupInProgress);
   EXPECT_EQ(platform::ReadFile(File("Sparrel.lbk")).value(), "previous run\r\n");
-  int disconnects = 0;
-  SetHttpDisconnect([&] { ++disconnects; });
+  platform::FakeHttpClient::Record http;
+  HttpClient().UseClient(std::make_unique<platform::FakeHttpClient>(http));
   EXPECT_EQ(OnExit(), 0);
-  SetHttpDisconnect(nullptr);
-  EXPECT_EQ(disconnects, 1);
+  EXPECT_EQ(http.disconnects, 1);
   const auto lines = LogMessages();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), " Welcome! K2 Plugins Sparrel Logging Mode.");

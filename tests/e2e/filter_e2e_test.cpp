@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "sim_session.hpp"
+#include "tests/support/list_server_process.hpp"
+#include "tests/support/test_server.hpp"
 
 namespace sparrel {
 namespace {
@@ -33,11 +35,15 @@ std::vector<Retrieved> Retrieve(const test::SimSession& sim, const std::string& 
 
 // The user's lists as the main job has them: a white-listed sender, .cn
 // rejected, a blocked web host; X-Spam-Flag honoured, the URL list on.
-void PrepareLists(const test::SimSession& sim, const std::string& extraSettings = "") {
-  sim.PrepareStartedPlugin("[Set]\r\nXSpamFlag=True\r\nURLBLOn=True\r\n[Debug]\r\nLogging=True\r\n" + extraSettings);
+void WriteLists(const test::SimSession& sim) {
+  sim.AppendSettings("[Set]\r\nXSpamFlag=True\r\nURLBLOn=True\r\n[Debug]\r\nLogging=True\r\n");
   std::ofstream(sim.PluginFile("Sparrel.whi"), std::ios::binary) << "1,alice@example.org,sample\r\n";
   std::ofstream(sim.PluginFile("Sparrel.ulb"), std::ios::binary) << "work-from-home.example\r\n";
   std::ofstream(sim.PluginFile("Sparrel.tld"), std::ios::binary) << "[Tld]\r\nCount=262\r\n47=1\r\n";  // .cn
+}
+void PrepareLists(const test::SimSession& sim) {
+  sim.PrepareStartedPlugin();
+  WriteLists(sim);
 }
 
 // The classifier learns the training set through the plug-in's commands for selected mails.
@@ -143,6 +149,76 @@ TEST(FilterThroughHost, EveryMessageEndsWithOneResultLine) {
     for (auto at = shown.find("X-Sparrel-Result:"); at != std::string::npos; at = shown.find("X-Sparrel-Result:", at + 1))
       ++results;
     EXPECT_EQ(results, 1u) << shown;
+  }
+}
+
+// The block list the filter uses is the one downloaded from a live list
+// server at start: a listed sender is spam, a white-listed sender through a
+// listed relay is grey, stays in the inbox and is not counted as spam.
+TEST(FilterThroughHost, DownloadedBlockListMarksBlockedAndGreyAddresses) {
+  test::SimSession sim;
+  test::ListServerProcess server("203.0.113.77\n203.0.113.200\n");
+  // After the first start the plug-in is pointed at the server and downloads at every start.
+  sim.Run("tick 0");
+  WriteLists(sim);
+  sim.AppendSettings("[Set]\r\nWakeOn=On\r\n[Debug]\r\nVersionPageURL=" + server.VersionPageUrl() +
+                     "\r\nCheckRequestHost=" + server.HostAndPort() + "\r\n");
+  std::string out;
+  const auto mails = Retrieve(sim, Sample("02-spam-pills.eml") + " " + Sample("14-white-grey.eml"), &out);
+  ASSERT_EQ(mails.size(), 2u) << out;
+  EXPECT_EQ(mails[0].folder, "Main.mb\\!Trash\\");
+  EXPECT_TRUE(mails[0].lines.starts_with("X-Sparrel-Result: spam X-Sparrel-BLIP: 203.0.113.77")) << mails[0].lines;
+  EXPECT_EQ(mails[1].folder, "Main.mb\\!!!!Inbox\\");
+  EXPECT_EQ(mails[1].lines, "X-Sparrel-Result: white X-Sparrel-GreyIP:203.0.113.200");
+  const std::string log = sim.PluginText("Sparrel.log");
+  for (const char* line : {" [ListCreate]List OK is 2", " [BFilter]List OK", " [BFilter]Grey IP is 203.0.113.200",
+                           " [FinishRetrive]OK RcvCount:2:SpamCount:1"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  // One snapshot for the whole retrieval.
+  EXPECT_EQ(log.find(" [BFilter]List OK"), log.rfind(" [BFilter]List OK"));
+}
+
+// The Combz mode posts its report to the Combz host of the settings (here a
+// server of the test's own) and moves or forwards the mail by the reply.
+TEST(FilterThroughHost, CombzModeReportsToTheCombzHost) {
+  struct Case {
+    const char* reply;
+    const char* comment;
+    const char* folder;
+    const char* forwarded;
+  };
+  const Case cases[] = {
+      {"Result: Success", "COMBZ-REPORT", "Main.mb\\!!!!Inbox\\scheck\\", ""},
+      {"busy, try later", "COMBZ-REPORT-ERROR", "Main.mb\\!!!!Inbox\\", "forwarded to errors@combz.example"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    test::TestServer combz;
+    std::string form;
+    combz.server.Post("/scheck/result.php", [&](const httplib::Request& request, httplib::Response& response) {
+      form = request.body;
+      response.set_content(c.reply, "text/html");
+    });
+    combz.Start();
+    test::SimSession sim;
+    sim.PrepareStartedPlugin("[Set]\r\nCombzFlag=Velko\r\n[Combz]\r\nscheck=scheck@combz.example\r\n"
+                             "scheckerr=errors@combz.example\r\n[Debug]\r\nCombzHost=127.0.0.1:" +
+                             std::to_string(combz.Port()) + "\r\n");
+    const auto mail = std::filesystem::path(sim.Data()) / "combz.eml";
+    std::ofstream(mail, std::ios::binary) << "Received: from a ([203.0.113.9]) by b\r\n"
+                                             "From: Checker <scheck@combz.example>\r\nX-CombzmailUid: 4711\r\n"
+                                             "Subject: check\r\n\r\njackpot casino bonus\r\n";
+    std::string out;
+    const auto mails = Retrieve(sim, mail.string(), &out);
+    ASSERT_EQ(mails.size(), 1u) << out;
+    EXPECT_EQ(form.rfind("result=", 0), 0u) << form;
+    EXPECT_NE(form.find("&uid=4711&word1="), std::string::npos) << form;
+    EXPECT_NE(mails[0].lines.find(std::string("X-Sparrel-Comment: ") + c.comment), std::string::npos) << out;
+    EXPECT_EQ(mails[0].folder, c.folder) << out;
+    EXPECT_EQ(out.find("forwarded to") != std::string::npos, *c.forwarded != '\0') << out;
+    if (*c.forwarded) {
+      EXPECT_NE(out.find(c.forwarded), std::string::npos) << out;
+    }
   }
 }
 

@@ -11,7 +11,7 @@
 #include "plugin/filter/filter_lists.hpp"
 #include "plugin/filter/header_analysis.hpp"
 #include "plugin/filter/pending_move.hpp"
-#include "plugin/filter/registration.hpp"
+#include "plugin/filter/registration_cache.hpp"
 #include "sparrel/messages.hpp"
 #include "test_support.hpp"
 
@@ -351,10 +351,10 @@ TEST_F(IncomingFilter, CachedRegistrationTakesTheAddressesOfClassifierSpam) {
   EXPECT_EQ(Filter(spam).parameter,
             "X-Sparrel-Result: spam\r\nX-Sparrel-BayesResult: 1\r\nX-Sparrel-Comment: AUTO-REGIST");
   Filter(spam);
-  EXPECT_EQ(RegistrationCache(), std::vector<std::string>{"198.51.100.3"});
+  EXPECT_EQ(RegistrationCache().Items(), std::vector<std::string>{"198.51.100.3"});
   State().flags.serverSendBusy = true;  // a registration is being sent: nothing is added
   EXPECT_EQ(Filter(spam).parameter, "X-Sparrel-Result: spam\r\nX-Sparrel-BayesResult: 1");
-  EXPECT_EQ(RegistrationCache().size(), 1u);
+  EXPECT_EQ(RegistrationCache().Count(), 1u);
 }
 
 TEST_F(IncomingFilter, CombzModeReportsAndThenMovesOrForwards) {

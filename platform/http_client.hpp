@@ -1,0 +1,68 @@
+// An HTTP/1.1 client for one request at a time on the calling thread. While
+// a request waits, the message queue of the user-interface thread keeps being
+// pumped (message_pump.hpp), so the mail client stays responsive and may call
+// back into the plug-in; a request started from such a callback while one is
+// running fails with HttpError::Other instead of disturbing the first.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+struct HttpProxy {
+  std::string host;  // empty: no proxy (and none taken from the environment)
+  int port = 0;
+  // Basic proxy authentication is sent only when `user` is not empty.
+  std::string user, password;
+};
+
+struct HttpRequestOptions {
+  std::vector<std::pair<std::string, std::string>> headers;  // sent in this order
+  std::string userAgent;
+  HttpProxy proxy;
+  // Longest silence from the server once the connection stands (an idle
+  // time, not a total time).
+  std::uint32_t readTimeoutMs = 1000;
+  std::uint32_t connectTimeoutMs = 10000;
+  // A longer body fails with HttpError::TooLarge before it is held in memory.
+  std::uint64_t maxBodyBytes = 64ull << 20;
+  int maxRedirects = 1;
+};
+
+enum class HttpError {
+  None,
+  Status,    // the server answered with an error status (4xx, 5xx) or too many redirects
+  Connect,   // the server could not be reached
+  Proxy,     // the proxy could not be reached or refused
+  Socket,    // the connection broke or the reply was not HTTP
+  Timeout,   // the server stayed silent longer than the read time-out
+  TooLarge,  // the body exceeded maxBodyBytes
+  Other
+};
+
+struct HttpResponse {
+  HttpError error = HttpError::None;
+  int status = 0;
+  std::string errorText;  // a failure in words, e.g. "HTTP/1.1 404 Not Found"
+  std::string body;
+  bool Ok() const { return error == HttpError::None; }
+};
+
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+  virtual HttpResponse Get(const std::string& url, const HttpRequestOptions& options) = 0;
+  // POST of an already form-encoded body (application/x-www-form-urlencoded).
+  virtual HttpResponse PostForm(const std::string& url, const std::string& body,
+                                const HttpRequestOptions& options) = 0;
+  // Closes any connection kept from an earlier request.
+  virtual void Disconnect() = 0;
+};
+
+// The system's client (libcurl on POSIX).
+std::unique_ptr<HttpClient> NewHttpClient();
+
+}  // namespace platform

@@ -1,0 +1,110 @@
+#include "plugin/filter/block_list_build.hpp"
+
+#include "platform/files.hpp"
+#include "plugin/core/log.hpp"
+
+namespace sparrel {
+namespace {
+
+void ShowCount(const BlockListStore& store, std::size_t count) {
+  if (store.showCount) store.showCount(count);
+}
+
+// Decompression problems are logged by kind; the addresses decoded before
+// them are kept.
+void LogDecompression(const Bunzip2Result& result, std::size_t streamSize) {
+  using Status = Bunzip2Result::Status;
+  const std::string where = std::to_string(streamSize) + ":" + std::to_string(result.position);
+  switch (result.status) {
+    case Status::Ok: break;
+    case Status::DataError: Log(" [ListCreate]Dec Error in " + std::to_string(result.position)); break;
+    case Status::Truncated: Log(" [ListCreate]MemoryReadError(2) " + where); break;
+    case Status::TooLarge: Log(" [ListCreate]MemoryReadError(3) " + where); break;
+  }
+}
+
+}  // namespace
+
+int BuildBaseList(const BlockListStore& store, const DecodePump& yield) {
+  Log(" [ListCreate]Start");
+  if (store.lock.Held()) {
+    Log(" [ListCreate]Busy...");
+    return 1;
+  }
+  const std::string path = store.folder + kDataFile;
+  if (!platform::FileExists(path)) {
+    Log(" [ListCreate]Data File Not Found! is Exit...");
+    return 2;
+  }
+  auto bytes = platform::ReadFile(path);
+  if (!bytes) {
+    Log(" [ListCreate]MemoryReadError(1) 0:0");
+    bytes.emplace();
+  }
+  Log(" [ListCreate]Data Loaded OK");
+  Unscramble(*bytes, store.key, yield);
+  const auto words = Bunzip2(*bytes, store.maxListBytes);
+  LogDecompression(words, bytes->size());
+  Log(" [ListCreate]Data Analysis OK");
+  store.baseList = DecodeDeltaWords(words.data, yield);
+  const std::size_t count = store.baseList.size();
+  ShowCount(store, count);
+  Log(" [ListCreate]List OK is " + std::to_string(count));
+  Log(" [ListCreate]End");
+  return 0;
+}
+
+long long ReadDiffEpoch(const std::string& folder, const ScrambleKey& key) {
+  Log(" [DiffEpoch]Start");
+  const std::string path = folder + kDiffFile;
+  if (!platform::FileExists(path)) {
+    Log(" [ListEpoch]Data File Not Found! is Exit...");
+    return 2;
+  }
+  // A file too short to hold an epoch counts as epoch 0: never newer than ours.
+  const long long epoch = DiffEpochOf(platform::ReadFile(path).value_or(""), key).value_or(0);
+  Log(" [DiffEpoch]Epoch to " + std::to_string(epoch));
+  Log(" [DiffEpoch]End");
+  return epoch;
+}
+
+int MergeDiff(const BlockListStore& store, const DecodePump& yield) {
+  Log(" [ListDiff]Start");
+  if (store.lock.Held()) {
+    Log(" [ListDiff]Busy...");
+    return 1;
+  }
+  const std::string path = store.folder + kDiffFile;
+  if (!platform::FileExists(path)) {
+    Log(" [ListDiff]Data File Not Found! is Exit...");
+    return 2;
+  }
+  std::string bytes = platform::ReadFile(path).value_or("");
+  Unscramble(bytes, store.key, yield);
+  Log(" [ListDiff]Data Loaded OK");
+  const BlockListDiff diff = DecodeDiff(bytes, yield);
+  try {
+    store.lock.Take(1);
+  } catch (const platform::LockError&) {
+    Log(" [ListDiff]Data Already Locked Exit...");
+    return 3;
+  }
+  {
+    struct Release {
+      BlockListLock& lock;
+      ~Release() { lock.Release(); }
+    } release{store.lock};
+    Log(" [ListDiff]Data MemoryLoad Start");
+    if (diff.endedAdditions) Log(" [ListDiff]Diff Find...");
+    Log(" [ListDiff]Data MemoryLoad2 Start");
+    Log(" [ListDiff]Data MemoryLoad3 Start");
+    store.lock.Replace(MergedList(store.baseList, diff));
+    const std::size_t count = store.lock.Count();
+    ShowCount(store, count);
+    Log(" [ListDiff]New List is " + std::to_string(count));
+  }
+  Log(" [ListDiff]End");
+  return 0;
+}
+
+}  // namespace sparrel

@@ -1,0 +1,206 @@
+// sparrel-list-server: the list service the plug-in talks to. It serves the
+// version page with the service directory for its own address, the block-list
+// data and diff files (and their "-small" variants), spam registrations and
+// check requests, and the registration-state page; it keeps the block list in
+// a plain text file of addresses and builds the scrambled files from it.
+#include <httplib.h>
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "tools/sparrel-list-server/list_service.hpp"
+
+namespace {
+
+using sparrel::listserver::ListService;
+using sparrel::listserver::Reply;
+using sparrel::listserver::ReplyNamed;
+using sparrel::listserver::ServiceConfig;
+
+constexpr const char* kUsage = R"(usage: sparrel-list-server --list FILE [options]
+
+  --list FILE          the block list: one IPv4 address a line ('#' comments)
+  --state DIR          base lists, epoch and registration counts (default FILE.state)
+  --bind ADDRESS       address to listen on (default 127.0.0.1)
+  --port N             port (default 8080; 0 picks a free port)
+  --public-url URL     address the plug-in reaches us at (default http://BIND:PORT)
+  --threshold N        registrations that put an address on the list (default 3)
+  --small-count N      addresses of the small list, the last of the file (default 1000)
+  --team-message TEXT  news line of the service directory (\n for line breaks)
+  --reply MODE         normal, bye, stop or unsupported (the version page's answer)
+  --wait SECONDS       least time between two registrations of one client (default 0)
+  --rebuild SECONDS    rebuild the diff this often (default 0: only on request)
+  --full               start with a new data file instead of a diff
+
+Requests from the loopback address only:
+  /admin/rebuild[?full=1]   read the list file again and build new files
+  /admin/reply?set=MODE     switch the version page's answer
+  /admin/counts             pending registrations, "address count" lines
+)";
+
+bool FromLoopback(const httplib::Request& req) {
+  return req.remote_addr == "127.0.0.1" || req.remote_addr == "::1" || req.remote_addr == "::ffff:127.0.0.1";
+}
+
+struct Options {
+  ServiceConfig config;
+  std::string bind = "127.0.0.1";
+  int port = 8080;
+  int rebuildSeconds = 0;
+  bool full = false;
+};
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+  auto& c = o.config;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--list") c.listFile = value();
+    else if (arg == "--state") c.stateDir = value();
+    else if (arg == "--bind") o.bind = value();
+    else if (arg == "--port") o.port = std::stoi(value());
+    else if (arg == "--public-url") c.baseUrl = value();
+    else if (arg == "--threshold") c.threshold = std::stoi(value());
+    else if (arg == "--small-count") c.smallCount = std::stoul(value());
+    else if (arg == "--team-message") c.teamMessage = value();
+    else if (arg == "--wait") c.minRegistrationInterval = std::chrono::seconds(std::stoi(value()));
+    else if (arg == "--rebuild") o.rebuildSeconds = std::stoi(value());
+    else if (arg == "--full") o.full = true;
+    else if (arg == "--reply") {
+      const auto reply = ReplyNamed(value());
+      if (!reply) throw std::invalid_argument("--reply is normal, bye, stop or unsupported");
+      c.reply = *reply;
+    } else if (arg == "--help" || arg == "-h") {
+      return false;
+    } else {
+      throw std::invalid_argument("unknown option " + arg);
+    }
+  }
+  if (c.listFile.empty()) throw std::invalid_argument("--list FILE is required");
+  if (c.stateDir.empty()) c.stateDir = c.listFile + ".state";
+  return true;
+}
+
+void Route(httplib::Server& server, ListService& service) {
+  const auto send = [](httplib::Response& res, const std::string& body, const char* type) {
+    res.set_content(body, type);
+  };
+  server.Get("/version.html", [&](const httplib::Request&, httplib::Response& res) {
+    send(res, service.VersionPage(), "text/html");
+  });
+  const auto list = [&](std::string (*pick)(const sparrel::listserver::ListFiles&)) {
+    return [&service, pick](const httplib::Request&, httplib::Response& res) {
+      res.set_content(pick(service.Files()), "application/octet-stream");
+    };
+  };
+  server.Get("/kxlist/Sparrel.dat", list([](const auto& f) { return f.data; }));
+  server.Get("/kxlist/Sparrel.dif", list([](const auto& f) { return f.diff; }));
+  server.Get("/kxlist-small/Sparrel.dat", list([](const auto& f) { return f.smallData; }));
+  server.Get("/kxlist-small/Sparrel.dif", list([](const auto& f) { return f.smallDiff; }));
+  server.Get("/regist.cgi", [&](const httplib::Request& req, httplib::Response& res) {
+    const std::string reply = service.Register(req.get_param_value("IP"), req.get_param_value("ID"), req.remote_addr);
+    std::printf("registration %s: %s\n", req.get_param_value("IP").c_str(), reply.c_str());
+    std::fflush(stdout);
+    send(res, "<html><body>" + reply + "</body></html>\r\n", "text/html");
+  });
+  server.Get("/checkhole.cgi", [&](const httplib::Request& req, httplib::Response& res) {
+    const std::string reply = service.CheckRequest(req.get_param_value("IP"), req.get_param_value("ID"),
+                                                   req.get_param_value("Subject"));
+    send(res, "<html><body>" + reply + "</body></html>\r\n", "text/html");
+  });
+  server.Get("/situation.cgi", [&](const httplib::Request& req, httplib::Response& res) {
+    send(res, service.SituationPage(req.get_param_value("IP")), "text/html");
+  });
+  server.Get("/admin/rebuild", [&](const httplib::Request& req, httplib::Response& res) {
+    if (!FromLoopback(req)) return void(res.status = 403);
+    const std::string summary = service.Rebuild(req.get_param_value("full") == "1");
+    std::printf("%s\n", summary.c_str());
+    std::fflush(stdout);
+    send(res, summary + "\n", "text/plain");
+  });
+  server.Get("/admin/reply", [&](const httplib::Request& req, httplib::Response& res) {
+    if (!FromLoopback(req)) return void(res.status = 403);
+    const auto reply = ReplyNamed(req.get_param_value("set"));
+    if (!reply) return void(res.status = 400);
+    service.SetReply(*reply);
+    send(res, "reply " + req.get_param_value("set") + "\n", "text/plain");
+  });
+  server.Get("/admin/counts", [&](const httplib::Request& req, httplib::Response& res) {
+    if (!FromLoopback(req)) return void(res.status = 403);
+    send(res, service.CountsText(), "text/plain");
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  try {
+    if (!ParseOptions(argc, argv, options)) {
+      std::cout << kUsage;
+      return 0;
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "sparrel-list-server: " << e.what() << "\n\n" << kUsage;
+    return 2;
+  }
+  httplib::Server server;
+  const int port = options.port == 0 ? server.bind_to_any_port(options.bind)
+                                     : (server.bind_to_port(options.bind, options.port) ? options.port : -1);
+  if (port <= 0) {
+    std::cerr << "sparrel-list-server: cannot listen on " << options.bind << ":" << options.port << "\n";
+    return 1;
+  }
+  auto& config = options.config;
+  if (config.baseUrl.empty()) config.baseUrl = "http://" + options.bind + ":" + std::to_string(port);
+  config.directoryShift = SPARREL_DIRECTORY_SHIFT;
+  config.key = sparrel::ListScrambleKey();
+
+  ListService service(config);
+  std::cout << service.Rebuild(options.full) << "\n";
+  Route(server, service);
+
+  std::cout << "listening on " << config.baseUrl << "/" << std::endl;
+  std::cout << "version page: " << config.baseUrl << "/version.html" << std::endl;
+
+  // SIGTERM and SIGINT stop the server from a thread of their own, so no
+  // handler runs inside the server's threads.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::atomic<bool> stopping{false};
+  std::thread stopper([&] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    stopping = true;
+    server.stop();
+  });
+  std::thread rebuilder([&] {
+    for (int waited = 0; !stopping; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+      if (options.rebuildSeconds <= 0 || ++waited < options.rebuildSeconds * 10) continue;
+      waited = 0;
+      std::cout << service.Rebuild(false) << std::endl;
+    }
+  });
+  server.listen_after_bind();
+  if (!stopping) {
+    stopping = true;
+    pthread_kill(stopper.native_handle(), SIGTERM);
+  }
+  stopper.join();
+  rebuilder.join();
+  return 0;
+}
