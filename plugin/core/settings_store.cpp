@@ -21,20 +21,30 @@ constexpr const char* kSet = "Set";
 constexpr const char* kHotKeyUse[5] = {"UseHotKey", "UseHotKeyA", "UseHotKeyAA", "UseHotKeyAB", "UseHotKeyAC"};
 constexpr const char* kHotKeyText[5] = {"HotKey", "HotKeyA", "HotKeyAAA", "HotKeyAAB", "HotKeyAAC"};
 
-// Typed reads over one snapshot of the file.
+// Typed reads over one snapshot of the file. A value that does not convert
+// raises a ConversionError naming the file, the section, the key and the value.
 struct Reader {
   const platform::Profile& p;
+  template <typename Convert>
+  auto Converted(const char* section, const char* key, const char* def, Convert convert) const {
+    try {
+      return convert(p.Get(section, key, def));
+    } catch (const ConversionError& e) {
+      throw ConversionError(std::string(kSettingsFile) + " [" + section + "] " + key + ": " + e.what());
+    }
+  }
   std::string Text(const char* section, const char* key, const std::string& def) const {
     return p.Get(section, key, def);
   }
   int Int(const char* section, const char* key, const char* def) const {
-    return static_cast<int>(ToInteger(p.Get(section, key, def)));
+    return Converted(section, key, def, [](std::string_view v) { return ToInt32(v); });
   }
-  long long Long(const char* section, const char* key, const char* def) const {
-    return ToInteger(p.Get(section, key, def));
+  double Float(const char* section, const char* key, const char* def) const {
+    return Converted(section, key, def, [](std::string_view v) { return ToFloat(v); });
   }
-  double Float(const char* section, const char* key, const char* def) const { return ToFloat(p.Get(section, key, def)); }
-  bool Nz(const char* section, const char* key, const char* def) const { return ReadNz(p.Get(section, key, def)); }
+  bool Nz(const char* section, const char* key, const char* def) const {
+    return Converted(section, key, def, [](std::string_view v) { return ReadNz(v); });
+  }
 };
 
 void ReadDirectoryCache(const Reader& r, Settings& s, std::mt19937& random) {
@@ -214,9 +224,9 @@ bool ReadSettings(std::mt19937& random) {
   s.lastMessage = Base64Decode(r.Text(kSet, "LastMessage", ""));
   if (!s.lastMessage.empty()) dialog.bannerText = ReplaceAll(s.lastMessage, "\\n", " ");
 
-  if (!state.flags.listBuildDone) s.diffTime = r.Long(kSet, "DiffTime", "0");
-  if (!state.flags.retrievalInProgress) s.spamMailCount = r.Long(kSet, "SpamMailCount", "0");
-  s.whiteMailCount = r.Long(kSet, "WhiteMailCount", "0");
+  if (!state.flags.listBuildDone) s.diffTime = r.Int(kSet, "DiffTime", "0");
+  if (!state.flags.retrievalInProgress) s.spamMailCount = r.Int(kSet, "SpamMailCount", "0");
+  s.whiteMailCount = r.Int(kSet, "WhiteMailCount", "0");
 
   ReadIdentity(r, s, random);
   ReadOptions(r, s);

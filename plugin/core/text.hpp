@@ -49,8 +49,13 @@ class ConversionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 long long ToInteger(std::string_view text);
+// The settings' integers are 32-bit: a value outside that range is as
+// unconvertible as a non-number (rather than wrapping to another value).
+std::int32_t ToInt32(std::string_view text);
 double ToFloat(std::string_view text);
 std::optional<long long> TryInteger(std::string_view text);
-std::string FloatToText(double value);  // shortest text that reads back to the same value
+// The shortest text that reads back to the same value, in plain decimal
+// notation from 1E-5 up to 15 digits before the point.
+std::string FloatToText(double value);
 
 }  // namespace sparrel

@@ -16,11 +16,12 @@ namespace {
 constexpr const char* kRowNames[kReportRows] = {"No", "Date", "SpamMail", "ReciveMail", "Ratio(%)",
                                                  "Falsecharge", "Overlooking", "Abuse", "SpamCop"};
 
+// A cell that holds a comma, a double quote or a line break is quoted, its
+// inner quotes doubled, so that the reader below gets it back unchanged.
 std::string CsvCell(const std::string& cell) {
   const std::string t = Trim(cell);
-  if (t.find(',') != std::string::npos) return "\"" + t + "\"";
-  if (t.find('"') != std::string::npos) return "\"" + ReplaceAll(t, "\"", "\"\"") + "\"";
-  return t;
+  if (t.find_first_of(",\"\r\n") == std::string::npos) return t;
+  return "\"" + ReplaceAll(t, "\"", "\"\"") + "\"";
 }
 
 // The file as one sequence of cells: split at commas and line ends, a quoted cell read as one.
@@ -98,7 +99,10 @@ std::optional<ReportSheet> ParseReportSheet(const std::string& csv, int year) {
   const auto cells = CsvCells(csv);
   const std::size_t width = sheet.cells[0].size();
   const std::size_t rows = cells.size() / width;
-  if (rows < 2) return std::nullopt;
+  // Cells that do not fill whole rows (a line too long or short, a quote
+  // never closed) would shift every count into another day: the sheet is
+  // damaged, not readable.
+  if (rows < 2 || cells.size() % width != 0) return std::nullopt;
   for (std::size_t r = 0; r < rows && r < kReportRows; ++r)
     for (std::size_t c = 0; c < width; ++c) sheet.cells[r][c] = cells[r * width + c];
   // Sheets written before the last four rows existed get them filled with "0"

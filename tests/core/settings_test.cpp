@@ -65,11 +65,51 @@ TEST_F(SettingsTest, VerboseTraceNeedsTheExactWord) {
   }
 }
 
-TEST_F(SettingsTest, NonNumberRaisesConversionError) {
-  Write("[Set]\r\nHTTPTimeOut=fast\r\n");
-  EXPECT_THROW(ReadSettings(random), ConversionError);
-  Write("[Bayes]\r\nJudge=high\r\n");
-  EXPECT_THROW(ReadSettings(random), ConversionError);
+TEST_F(SettingsTest, NonNumberRaisesConversionErrorNamingKeyAndValue) {
+  const struct {
+    const char* file;
+    const char* expected;
+  } cases[] = {
+      {"[Set]\r\nHTTPTimeOut=fast\r\n", "Sparrel.ini [Set] HTTPTimeOut: 'fast'"},
+      {"[Set]\r\nSpamMailCount=15399.8148148148\r\n", "Sparrel.ini [Set] SpamMailCount: '15399.8148148148'"},
+      {"[Bayes]\r\nJudge=high\r\n", "Sparrel.ini [Bayes] Judge: 'high'"},
+      {"[Set]\r\nBeginListGet=maybe\r\n", "Sparrel.ini [Set] BeginListGet: 'maybe'"},
+      // Integers are 32-bit: a larger value neither wraps nor reads as 0.
+      {"[Set]\r\nGettingTime=4294967296\r\n", "Sparrel.ini [Set] GettingTime: '4294967296'"},
+      {"[Set]\r\nHTTPTimeOut=99999999999\r\n", "Sparrel.ini [Set] HTTPTimeOut: '99999999999'"},
+      {"[Set]\r\nNoMoveFolder=-2147483649\r\n", "Sparrel.ini [Set] NoMoveFolder: '-2147483649'"},
+  };
+  for (const auto& c : cases) {
+    Write(c.file);
+    try {
+      ReadSettings(random);
+      ADD_FAILURE() << c.file;
+    } catch (const ConversionError& e) {
+      EXPECT_TRUE(StartsWith(e.what(), c.expected)) << e.what();
+    }
+  }
+  Write("[Set]\r\nHTTPTimeOut=2147483647\r\nNoMoveFolder=-2147483648\r\n");
+  ReadSettings(random);
+  EXPECT_EQ(CurrentSettings().httpTimeOut, 2147483647);
+  EXPECT_TRUE(CurrentSettings().noMoveFolder);
+}
+
+TEST(FloatText, WholeNumbersInPlainDigits) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {63933040199990.0, "63933040199990"}, {63933040200000.0, "63933040200000"},
+      {63933040199991.0, "63933040199991"}, {150000000000000.0, "150000000000000"},
+      {0.9, "0.9"},                         {0.35, "0.35"},
+      {123.456, "123.456"},                 {-42.0, "-42"},
+      {1e-5, "0.00001"},                    {1e20, "1e+20"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FloatToText(c.value), c.text);
+    EXPECT_EQ(ToFloat(FloatToText(c.value)), c.value);
+  }
+  EXPECT_EQ(ToFloat("6.393304019999e+13"), 63933040199990.0);  // what older versions wrote still reads
 }
 
 TEST_F(SettingsTest, UnwritablePluginFolderRaisesItsError) {
