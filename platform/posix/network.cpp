@@ -8,8 +8,13 @@
 
 namespace platform {
 
+bool OfflineRequested() {
+  const char* off = std::getenv("KESTRIX_OFFLINE");
+  return off && std::strcmp(off, "1") == 0;
+}
+
 bool SystemNetwork::Connected() {
-  if (const char* off = std::getenv("KESTRIX_OFFLINE"); off && std::strcmp(off, "1") == 0) return false;
+  if (OfflineRequested()) return false;
   ifaddrs* list = nullptr;
   if (::getifaddrs(&list) != 0) return false;
   bool up = false;

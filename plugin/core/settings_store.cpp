@@ -121,6 +121,16 @@ void ReadFirstBoot(const Reader& r, Settings& s) {
   if (s.firstBootAbsent) platform::WriteProfileValue(SettingsPath(), kSet, "FirstBoot", "No");
 }
 
+// A stored password, in the clear for memory. A value stored in an older,
+// unprotected form is written back protected at once, so it does not wait in
+// the file for the next change of the setting.
+std::string ReadSecret(const Reader& r, const char* section, const char* key, OlderSecretForm older) {
+  const std::string stored = r.Text(section, key, "");
+  const std::string secret = UnprotectSecret(stored, older).value_or("");
+  if (!stored.empty() && !IsProtectedSecret(stored)) WriteSecretSetting(section, key, secret);
+  return secret;
+}
+
 void ReadProxy(const Reader& r, Settings& s) {
   auto& p = s.proxy;
   p = ProxySettings{};
@@ -130,14 +140,14 @@ void ReadProxy(const Reader& r, Settings& s) {
   p.address = r.Text("Proxy", "Address", "");
   p.port = r.Text("Proxy", "Port", "");
   p.user = r.Text("Proxy", "User", "");
-  p.pass = UnprotectSecret(r.Text("Proxy", "Pass", "")).value_or("");
+  p.pass = ReadSecret(r, "Proxy", "Pass", OlderSecretForm::Base64);
 }
 
 void ReadAccountsAndActions(const Reader& r, Settings& s) {
   auto& dialog = SettingsForm();
   s.spamCopReg = r.Text(kSet, "SpamCopReg", "");
   s.spamCopMail = r.Text(kSet, "SpamCopMail", "");
-  s.spamCopWeb = r.Text(kSet, "SpamCopWeb", "");
+  s.spamCopWeb = ReadSecret(r, kSet, "SpamCopWeb", OlderSecretForm::Plain);
   dialog.spamCopOptionsEnabled = !s.spamCopReg.empty();
   if (!s.spamCopReg.empty()) {
     dialog.spamCopUserLabel = s.spamCopMail;
@@ -188,6 +198,11 @@ std::string SettingsPath() { return State().pluginFolder + kSettingsFile; }
 
 void WriteSetting(const std::string& section, const std::string& key, const std::string& value) {
   platform::WriteProfileValue(SettingsPath(), section, key, value);
+}
+
+bool WriteSecretSetting(const std::string& section, const std::string& key, const std::string& secret) {
+  const auto stored = ProtectSecret(secret);
+  return stored && platform::WriteProfileValue(SettingsPath(), section, key, *stored);
 }
 
 bool ReadSettings(std::mt19937& random) {
@@ -254,7 +269,8 @@ void ApplySettings(const Settings& s, const std::function<void()>& writeTld, boo
     WriteSetting("Proxy", "Address", s.proxy.address);
     WriteSetting("Proxy", "Port", s.proxy.port);
     WriteSetting("Proxy", "User", s.proxy.user);
-    WriteSetting("Proxy", "Pass", ProtectSecret(s.proxy.pass));
+    // A password that cannot be protected is not written: the stored one stays.
+    WriteSecretSetting("Proxy", "Pass", s.proxy.pass);
   }
   set("WakeOn", s.wakeOn);
   set("GettingTime", std::to_string(s.gettingTime));

@@ -31,5 +31,8 @@ void ApplySettings(const Settings& s, const std::function<void()>& writeTld, boo
 
 // One key, opening, writing and closing the file.
 void WriteSetting(const std::string& section, const std::string& key, const std::string& value);
+// A password, stored protected; false (and nothing written) when it cannot be
+// protected or the file cannot be written.
+bool WriteSecretSetting(const std::string& section, const std::string& key, const std::string& secret);
 
 }  // namespace sparrel

@@ -92,7 +92,7 @@ void CheckSpamCopAccount() {
   dialog.spamCopOptionsEnabled = false;
   WriteSetting("Set", "SpamCopReg", "");
   WriteSetting("Set", "SpamCopMail", s.spamCopMail);
-  WriteSetting("Set", "SpamCopWeb", s.spamCopWeb);
+  WriteSecretSetting("Set", "SpamCopWeb", s.spamCopWeb);
 }
 
 void LoadListsAndSheet() {

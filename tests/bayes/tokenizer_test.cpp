@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fake_host.hpp"
 #include "platform/files.hpp"
 #include "platform/message_pump.hpp"
@@ -273,6 +275,25 @@ TEST(SparrelTool, TokensPrintsTheGoldenReportAndScoreUsesTheFolder) {
   EXPECT_NE(score.find("mode GR, SpamMailCount 1, WhiteMailCount 0"), std::string::npos) << score;
   EXPECT_NE(score.find("score "), std::string::npos);
   EXPECT_EQ(platform::FileSize(folder.path + "Sparrel.spm").value() % 27, 0u);
+}
+
+// An empty or missing folder is an error: nothing lands in the root folder.
+TEST(SparrelTool, EmptyOrMissingPluginFolderIsAnError) {
+  const std::string mail = std::string(SPARREL_TEST_FIXTURES) + "/bayes/plain.eml";
+  if (!platform::FileExists(std::string(SPARREL_BIN_DIR) + "/sparrel-tool")) GTEST_SKIP() << "sparrel-tool not built";
+  TestFolder folder;
+  const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(folder.path);  // where a relative mistake would land
+  for (const std::string& args : {"learn spam --plugin-folder '' " + mail, "learn clean --plugin-folder missing " + mail,
+                                  "score " + mail + " --plugin-folder ''", "score " + mail + " --plugin-folder missing"}) {
+    const std::string out = RunTool(args);
+    EXPECT_NE(out.find("sparrel-tool: "), std::string::npos) << args << "\n" << out;
+    EXPECT_EQ(out.find("learned"), std::string::npos) << args;
+  }
+  std::filesystem::current_path(cwd);
+  EXPECT_FALSE(platform::FileExists("/Sparrel.spm"));
+  EXPECT_FALSE(platform::FileExists("/Sparrel.ini"));
+  EXPECT_TRUE(platform::ListFiles(folder.path).empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "plugin/core/error_box.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/log_banner.hpp"
+#include "plugin/core/secret_store.hpp"
 #include "plugin/core/text.hpp"
 #include "plugin/filter/statistics.hpp"
 #include "plugin/host/callbacks.hpp"
@@ -114,7 +115,10 @@ TEST_F(LifecycleTest, OldSpamCopSubmitAddressIsReset) {
   const auto p = platform::Profile::Load(File("Sparrel.ini"));
   EXPECT_EQ(p.Get("Set", "SpamCopReg", "absent"), "");
   EXPECT_EQ(p.Get("Set", "SpamCopMail", ""), "NONE");
-  EXPECT_EQ(p.Get("Set", "SpamCopWeb", ""), "NONE");
+  // The password, even the reset one, is stored protected.
+  const std::string web = p.Get("Set", "SpamCopWeb", "");
+  EXPECT_TRUE(IsProtectedSecret(web)) << web;
+  EXPECT_EQ(UnprotectSecret(web, OlderSecretForm::Plain).value_or(""), "NONE");
 }
 
 TEST_F(LifecycleTest, ConversionErrorStopsTheStartWithTheErrorShown) {
@@ -122,7 +126,7 @@ TEST_F(LifecycleTest, ConversionErrorStopsTheStartWithTheErrorShown) {
   EXPECT_EQ(OnStart(), 0);
   EXPECT_TRUE(State().flags.startupInProgress);
   ASSERT_EQ(env.ui.boxes.size(), 1u);
-  EXPECT_NE(env.ui.boxes[0].text.find("soon"), std::string::npos);
+  EXPECT_NE(env.ui.boxes[0].text.find("HTTPTimeOut: 'soon'"), std::string::npos);
   EXPECT_EQ(OnExit(), -1);
 }
 

@@ -197,12 +197,40 @@ TEST_F(SettingsTest, ApplyWritesWhatTheReaderReadsBack) {
   EXPECT_EQ(platform::ReadFile(Ini())->find("p@ss"), std::string::npos);
 }
 
-TEST_F(SettingsTest, OlderBase64ProxyPasswordIsStillRead) {
-  Write("[Proxy]\r\nUse=On\r\nPass=" + Base64Encode("secret") + "\r\n");
+TEST_F(SettingsTest, OlderPasswordFormsAreReadAndStoredProtectedAtOnce) {
+  Write("[Set]\r\nSpamCopReg=Enable\r\nSpamCopWeb=plain pw\r\n[Proxy]\r\nUse=On\r\nPass=" + Base64Encode("secret") +
+        "\r\n");
   ReadSettings(random);
   EXPECT_EQ(CurrentSettings().proxy.pass, "secret");
-  EXPECT_EQ(UnprotectSecret(ProtectSecret("x y")).value(), "x y");
-  EXPECT_FALSE(UnprotectSecret("PROT:AAAA").has_value());
+  EXPECT_EQ(CurrentSettings().spamCopWeb, "plain pw");
+  const auto p = platform::Profile::Load(Ini());
+  EXPECT_TRUE(IsProtectedSecret(p.Get("Proxy", "Pass", "")));
+  EXPECT_TRUE(IsProtectedSecret(p.Get("Set", "SpamCopWeb", "")));
+  EXPECT_EQ(platform::ReadFile(Ini())->find("plain pw"), std::string::npos);
+
+  ResetState();
+  State().pluginFolder = env.PluginFolder();
+  ReadSettings(random);
+  EXPECT_EQ(CurrentSettings().proxy.pass, "secret");
+  EXPECT_EQ(CurrentSettings().spamCopWeb, "plain pw");
+  EXPECT_EQ(UnprotectSecret(ProtectSecret("x y").value(), OlderSecretForm::Plain).value(), "x y");
+  EXPECT_FALSE(UnprotectSecret("PROT:AAAA", OlderSecretForm::Plain).has_value());
+}
+
+TEST_F(SettingsTest, WithoutAFolderOfTheUsersOwnNoSecretIsStored) {
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::unsetenv("HOME");
+  EXPECT_EQ(SecretKeyPath(), "");
+  EXPECT_FALSE(ProtectSecret("pw").has_value());
+  EXPECT_FALSE(platform::FileExists("/tmp/.config/sparrel/user.key"));
+  // Apply keeps the stored password rather than writing it in the clear or empty.
+  Write("[Proxy]\r\nUse=On\r\nPass=PROT:stored\r\n");
+  Settings s;
+  s.proxy = ProxySettings{"On", false, "proxy.example", "8080", "alice", "new password"};
+  ApplySettings(s, nullptr, false);
+  const auto p = platform::Profile::Load(Ini());
+  EXPECT_EQ(p.Get("Proxy", "Pass", ""), "PROT:stored");
+  EXPECT_EQ(p.Get("Proxy", "Address", ""), "proxy.example");
 }
 
 TEST(ValueForms, NzAndSb64) {

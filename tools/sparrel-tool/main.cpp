@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "platform/files.hpp"
@@ -38,6 +39,20 @@ struct ScratchFolder {
   }
 };
 
+// The folder of --plugin-folder, ending in '/'; nullopt, after saying why,
+// when it is empty or not an existing folder: the databases and the settings
+// are never written to the root or to a folder made up by a typing error.
+std::optional<std::string> PluginFolderArgument(const std::string& arg) {
+  if (arg.empty()) {
+    std::cerr << "sparrel-tool: --plugin-folder needs a folder\n";
+    return std::nullopt;
+  }
+  if (!platform::FolderExists(arg)) {
+    std::cerr << "sparrel-tool: " << arg << " is not a folder\n";
+    return std::nullopt;
+  }
+  return arg.back() == '/' ? arg : arg + '/';
+}
 
 // Learns mails into a plug-in folder's database as the batch learning does
 // (RegisterTokens, non-interactive), then saves the database and the counters.
@@ -45,8 +60,9 @@ int Learn(int argc, char** argv) {
   if (argc < 6 || std::string(argv[3]) != "--plugin-folder") return Usage();
   const std::string kind = argv[2];
   if (kind != "spam" && kind != "clean") return Usage();
-  std::string folder = argv[4];
-  if (folder.back() != '/') folder += '/';
+  const auto folderArg = PluginFolderArgument(argv[4]);
+  if (!folderArg) return 1;
+  const std::string folder = *folderArg;
   ScratchFolder scratch;
   sparrel::offline::PrepareStandalone(scratch.path);
   if (const std::string err = sparrel::offline::LoadPluginFolder(folder); !err.empty()) {
@@ -85,7 +101,8 @@ int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string command = argv[1];
   const std::string mailFile = argv[2];
-  std::string folder, mode;
+  std::optional<std::string> folder;
+  std::string mode;
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--plugin-folder" && i + 1 < argc)
@@ -112,9 +129,10 @@ int main(int argc, char** argv) {
     if (command == "tokens") {
       report = sparrel::offline::TokensReport(*source);
     } else if (command == "score") {
-      if (folder.empty()) return Usage();
-      if (folder.back() != '/') folder += '/';
-      if (const std::string err = sparrel::offline::LoadPluginFolder(folder); !err.empty()) {
+      if (!folder) return Usage();
+      folder = PluginFolderArgument(*folder);
+      if (!folder) return 1;
+      if (const std::string err = sparrel::offline::LoadPluginFolder(*folder); !err.empty()) {
         std::cerr << "sparrel-tool: " << err << "\n";
         return 1;
       }
