@@ -15,6 +15,12 @@ std::size_t CharLength(std::string_view text, std::size_t pos) {
   return 1;
 }
 
+std::string_view LeadingBytes(std::string_view text, std::size_t maxBytes) {
+  std::size_t end = 0;
+  while (end < text.size() && end + CharLength(text, end) <= maxBytes) end += CharLength(text, end);
+  return text.substr(0, end);
+}
+
 namespace {
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }

@@ -15,6 +15,9 @@ inline bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c 
 // Byte length of the character starting at `pos` (1 or 2; 1 for a lone lead byte at the end).
 std::size_t CharLength(std::string_view text, std::size_t pos);
 
+// The longest start of `text` of at most `maxBytes` bytes that does not
+// split a double-byte character.
+std::string_view LeadingBytes(std::string_view text, std::size_t maxBytes);
 std::string Trim(std::string_view s);       // blanks and control characters at both ends
 std::string_view TrimView(std::string_view s);  // the same without a copy
 std::string TrimRight(std::string_view s);

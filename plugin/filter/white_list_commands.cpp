@@ -298,6 +298,8 @@ int AddSendingIpToWhiteList(bool interactive) {
 
 namespace {
 
+constexpr std::size_t kLoggedRestBytes = 200;
+
 // The recipients' text after one address: what follows it, trimmed, less a
 // leading part up to a comma that holds no address (such as ">,").
 std::string_view RestAfter(std::string_view text, std::string_view address) {
@@ -344,7 +346,9 @@ void AddRecipientsOnSend(std::string_view messageText) {
         Log(" [OnSend]AddAddr is " + address);
       }
       rest = RestAfter(rest, address);
-      if (logOn) Log(" [OnSend]Buf " + address + " To " + std::string(rest));
+      // The rest of a long recipient list would be logged once per address,
+      // its square in all: only its start is shown.
+      if (logOn) Log(" [OnSend]Buf " + address + " To " + std::string(LeadingBytes(rest, kLoggedRestBytes)));
     }
   }
   if (added && !SaveWhiteList(MailList())) Log(" [OnSend]File Write Error");

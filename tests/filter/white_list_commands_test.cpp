@@ -5,6 +5,7 @@
 #include "platform/services.hpp"  // before the fakes, which need its interfaces
 #include "platform/fake/recording_ui.hpp"
 #include "plugin/filter/filter_lists.hpp"
+#include "plugin/core/text.hpp"
 #include "plugin/filter/header_analysis.hpp"
 #include "fake_host.hpp"
 #include "test_support.hpp"
@@ -167,6 +168,31 @@ TEST_F(WhiteListCommands, SentMailAddsToCcAndBccRecipientsButNeverTheOwnAddress)
   EXPECT_NE(log.find(" [OnSend]WhiteMutch is A@EXAMPLE.NET"), std::string::npos);
   EXPECT_NE(log.find(" [OnSend]e@x is Short"), std::string::npos);
   EXPECT_EQ(Reloaded(WhiteListKind::Mail).Rows().size(), 4u);
+}
+
+TEST_F(WhiteListCommands, SentMailToManyRecipientsKeepsItsLogLinesShort) {
+  State().settings.logging = "True";
+  std::string to = "To: ";
+  for (int i = 0; i < 2000; ++i) to += (i ? ", r" : "r") + std::to_string(i) + "@example.net";
+  AddRecipientsOnSend(to + "\r\n\r\n");
+  EXPECT_EQ(Mail().Rows().size(), 2000u);
+  std::vector<std::string> bufLines;
+  for (const auto& line : SplitLines(folder.Log())) {
+    if (line.find(" [OnSend]Buf ") == std::string::npos) continue;
+    bufLines.push_back(line);
+    EXPECT_LE(line.size(), 300u) << line.substr(0, 80);
+  }
+  ASSERT_EQ(bufLines.size(), 2000u);
+  EXPECT_NE(bufLines[0].find(" [OnSend]Buf r0@example.net To "), std::string::npos);
+  EXPECT_NE(bufLines[0].find("r1@example.net, r2@example.net"), std::string::npos) << bufLines[0];
+}
+
+TEST(LeadingBytes, NeverSplitsADoubleByteCharacter) {
+  const std::string text = "ab" + Sj("あい");  // 2 + 2 + 2 bytes
+  EXPECT_EQ(LeadingBytes(text, 3), "ab");
+  EXPECT_EQ(LeadingBytes(text, 4), "ab" + Sj("あ"));
+  EXPECT_EQ(LeadingBytes(text, 99), text);
+  EXPECT_EQ(LeadingBytes("", 5), "");
 }
 
 TEST_F(WhiteListCommands, SentMailRecipientLinesAreReadEachOnItsOwn) {
