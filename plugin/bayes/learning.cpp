@@ -167,7 +167,9 @@ int RegisterTokens(bool learn, const std::string& sourceIn, bool asSpam, bool in
   } else {
     if (counts) {
       ++settings.whiteMailCount;
-      SaveCleanTokenDb();
+      // Batch and correction learning save once when their work is done, as
+      // on the spam side: a save per mail rewrote the whole database each time.
+      if (interactive) SaveCleanTokenDb();
       if (interactive) {
         BayesMessageBeep();
         ShowBayesMessage(std::string(msg::kBayesLearnedClean));
@@ -285,8 +287,9 @@ int LearnSelectedMails(bool asSpam) {
     SaveSpamTokenDb();
   else
     SaveCleanTokenDb();
+  // The database first, then the count that describes it; no second write
+  // of the same database after the count.
   SaveMailCounts();
-  Db(asSpam).SaveToFile(DbPath(asSpam));  // "save the database file once more"
   ShowBayesMessage(std::string(msg::kBayesSelectedLearnedHead) + n + std::string(msg::kBayesSelectedLearnedMid) +
                    "\r\n" + std::string(asSpam ? msg::kBayesSelectedLearnedSpam : msg::kBayesSelectedLearnedClean));
   return 0;
@@ -370,6 +373,8 @@ int CmdAutoLearn() {
   if (!Header("X-Sparrel-BayesResult").empty() && bayesOn) {
     UnlearnCurrentMail(true, false);
     RegisterTokens(true, "", false, false);
+    SaveCleanTokenDb();
+    SaveMailCounts();  // the raised WhiteMailCount goes with the database
     SetHeader("X-Sparrel-Learn", "clean");
     SetHeader("X-Sparrel-Result", "white");
     Log(" [AutoLearn]Bayes del");

@@ -197,6 +197,28 @@ TEST(Learning, LearnSelectedMailsMarksEachMailAndSavesOnce) {
   EXPECT_EQ(LearnSelectedMails(true), 0);
 }
 
+TEST(Learning, BatchCleanLearningWritesTheDatabaseOnce) {
+  FakeHost host;
+  std::vector<std::string> ids;
+  for (int i = 0; i < 5; ++i) {
+    ids.push_back("m" + std::to_string(i));
+    host.AddMail(ids.back(), Mail("letter\tnumber" + std::to_string(i)));
+  }
+  host.Select(ids);
+  int cleanWrites = 0;
+  platform::SetWriteProbe([&](const std::string& temp) {
+    cleanWrites += temp.find("Sparrel.cln") != std::string::npos;
+    return true;
+  });
+  EXPECT_EQ(LearnSelectedMails(false), 0);
+  platform::SetWriteProbe({});
+  EXPECT_EQ(cleanWrites, 1);
+  EXPECT_EQ(Ini(host, "WhiteMailCount"), "5");
+  TD2WordList saved;
+  saved.LoadFromFile(host.plugin.path + "Sparrel.cln");
+  EXPECT_EQ(saved.GetCount(), Classifier().cleanTokenDb.GetCount());
+}
+
 TEST(Learning, PutAnalysedTokensLearnsTheLastAnalysis) {
   FakeHost host;
   PutAnalysedTokens(true);  // nothing analysed yet
@@ -240,6 +262,11 @@ TEST(Learning, AutoLearnCases) {
   EXPECT_EQ(CmdAutoLearn(), 0);
   EXPECT_EQ(CountOf(Classifier().spamTokenDb, "winner"), 0);
   EXPECT_EQ(CountOf(Classifier().cleanTokenDb, "winner"), 1);
+  // The correction's clean learning is saved with its count.
+  EXPECT_EQ(Ini(host, "WhiteMailCount"), "1");
+  TD2WordList savedClean;
+  savedClean.LoadFromFile(host.plugin.path + "Sparrel.cln");
+  EXPECT_EQ(savedClean.GetCount(), Classifier().cleanTokenDb.GetCount());
   EXPECT_EQ(host.Field("judged", "X-Sparrel-Learn"), "clean");
   EXPECT_EQ(host.Field("judged", "X-Sparrel-Result"), "white");
   EXPECT_EQ(fromAdded, 1);
