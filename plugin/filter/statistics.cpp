@@ -151,6 +151,28 @@ bool NewReportSheet(const std::string& path) {
   return SaveReportSheet(path);
 }
 
+std::string DamagedSheetBackupPath(const std::string& path, const platform::DateTime& t) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, ".%04d%02d%02d-%02d%02d%02d.bak", t.year, t.month, t.day, t.hour, t.minute,
+                t.second);
+  return path + stamp;
+}
+
+namespace {
+// A damaged sheet goes aside before a new one replaces it: nothing of the
+// year's counts is deleted without a copy.
+void ReplaceDamagedSheet(const std::string& path) {
+  Log(" [Start]csv Crash!");
+  if (platform::MoveFileTo(path, DamagedSheetBackupPath(path, platform::clock().Now()))) {
+    NewReportSheet(path);
+    return;
+  }
+  Log(" [Start]csv Backup Error!");
+  SheetInUse() = MakeReportSheet(platform::clock().Now().year);
+  SheetInUse().damagedFileKept = true;
+}
+}  // namespace
+
 void LoadReportSheetAtStart() {
   const int year = platform::clock().Now().year;
   State().startYear = year;
@@ -163,9 +185,7 @@ void LoadReportSheetAtStart() {
     if (sheet) {
       SheetInUse() = std::move(*sheet);
     } else {
-      Log(" [Start]csv Crash!");
-      platform::RemoveFile(path);
-      NewReportSheet(path);
+      ReplaceDamagedSheet(path);
     }
   } else {
     NewReportSheet(path);
@@ -173,7 +193,10 @@ void LoadReportSheetAtStart() {
   ComputeTotals(SheetInUse());
 }
 
-bool SaveReportSheet(const std::string& path) { return platform::WriteFileAtomic(path, ReportSheetToCsv(SheetInUse())); }
+bool SaveReportSheet(const std::string& path) {
+  if (SheetInUse().damagedFileKept) return false;
+  return platform::WriteFileAtomic(path, ReportSheetToCsv(SheetInUse()));
+}
 
 void AddReportCount(int row, int n) {
   auto& sheet = SheetInUse();
