@@ -137,18 +137,21 @@ bool WriteProfileValue(const std::string& path, const std::string& section, cons
   return WriteProfileValues(path, {{section, key, value}});
 }
 
-bool WriteProfileValues(const std::string& path, const std::vector<ProfileValue>& values) {
+bool ChangeProfile(const std::string& path, const std::function<void(Profile&)>& change) {
   auto p = LoadForChange(path);
   if (!p) return false;
-  for (const auto& v : values) p->Set(v.section, v.key, v.value);
+  change(*p);
   return WriteFileAtomic(path, p->Text());
 }
 
+bool WriteProfileValues(const std::string& path, const std::vector<ProfileValue>& values) {
+  return ChangeProfile(path, [&](Profile& p) {
+    for (const auto& v : values) p.Set(v.section, v.key, v.value);
+  });
+}
+
 bool DeleteProfileKey(const std::string& path, const std::string& section, const std::string& key) {
-  auto p = LoadForChange(path);
-  if (!p) return false;
-  p->Remove(section, key);
-  return WriteFileAtomic(path, p->Text());
+  return ChangeProfile(path, [&](Profile& p) { p.Remove(section, key); });
 }
 
 }  // namespace platform

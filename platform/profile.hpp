@@ -3,6 +3,7 @@
 // section or key reads as the default, and a write creates the file, the
 // section or the key in place while keeping every other line as it was.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ struct ProfileValue {
 };
 // Many keys with one read and one write, in the order given.
 bool WriteProfileValues(const std::string& path, const std::vector<ProfileValue>& values);
+// One read, the caller's changes (which may look at what the file holds),
+// one write.
+bool ChangeProfile(const std::string& path, const std::function<void(Profile&)>& change);
 bool DeleteProfileKey(const std::string& path, const std::string& section, const std::string& key);
 
 }  // namespace platform

@@ -253,74 +253,80 @@ bool ReadSettings(std::mt19937& random) {
   return firstStart;
 }
 
-void ApplySettings(const Settings& s, const std::function<void()>& writeTld, bool smallSizeChanged) {
+bool ApplySettings(const Settings& s, const std::function<void()>& writeTld, bool smallSizeChanged) {
   if (writeTld) writeTld();
-  const std::string path = SettingsPath();
-  auto set = [&](const char* key, const std::string& value) { WriteSetting(kSet, key, value); };
-  auto bayes = [&](const char* key, const std::string& value) { WriteSetting("Bayes", key, value); };
-  if (!platform::Profile::Load(path).Find(kSet, "Time")) {
-    // Moves the last download back by the interval so the next tick downloads.
-    const double msec = ToMsec(platform::clock().Now()) - RefreshMinutes(s.gettingTime) * 6000.0;
-    set("Time", MsecText(msec));
-  }
-  WriteSetting("Proxy", "Use", s.proxy.use);
-  if (s.proxy.use == "On") {
-    WriteSetting("Proxy", "UseIEProxy", WriteTf(s.proxy.useIeProxy));
-    WriteSetting("Proxy", "Address", s.proxy.address);
-    WriteSetting("Proxy", "Port", s.proxy.port);
-    WriteSetting("Proxy", "User", s.proxy.user);
-    // A password that cannot be protected is not written: the stored one stays.
-    WriteSecretSetting("Proxy", "Pass", s.proxy.pass);
-  }
-  set("WakeOn", s.wakeOn);
-  set("GettingTime", std::to_string(s.gettingTime));
-  set("UnCon", s.unCon);
-  set("MouseG", s.mouseG);
-  set("MTop", std::to_string(s.mTop));
-  set("MLeft", std::to_string(s.mLeft));
-  set("MDown", std::to_string(s.mDown));
-  set("MRight", std::to_string(s.mRight));
-  set("HTTPTimeOut", std::to_string(s.httpTimeOut));
-  set("SpamSendCheck", s.spamSendCheck);
-  WriteSetting("Debug", "Logging", s.logging);
-  set("AfterSendCheck", s.afterSendCheck);
-  set("RcvOpenSpamCop", s.rcvOpenSpamCop);
-  set("AfterSendSpam", s.afterSendSpam);
-  set("NoFilter", s.noFilter);
-  set("EasySpamReg", s.easySpamReg);
-  set("SpamCopAndReg", s.spamCopAndReg);
-  set("StartSplash", WriteNz(s.startSplash));
-  set("SendAutoWhiteTo", s.sendAutoWhiteTo);
-  set("SendAutoWhiteCc", s.sendAutoWhiteCc);
-  set("AfterSendNoDlg", WriteNz(s.afterSendNoDlg));
-  set("BeginListGet", WriteNz(s.beginListGet));
-  set("InsIP", std::to_string(s.insIp));
-  bayes("TokenMaxNum", std::to_string(s.bayes.tokenMaxNum));
-  bayes("TokenJudgeNum", std::to_string(s.bayes.tokenJudgeNum));
-  bayes("BayesOn", s.bayes.bayesOn);
-  set("IPBLOff", WriteNz(s.ipblOff));
-  set("URLBLOn", WriteNz(s.urlblOn));
-  bayes("Judge", FloatToText(s.bayes.judge));
-  bayes("NoneToken", FloatToText(s.bayes.noneToken));
-  bayes("AutoStudy", WriteNz(s.bayes.autoStudy));
-  bayes("NoJPMail", s.bayes.noJpMail);
-  bayes("CutOff", std::to_string(s.bayes.cutOff));
-  bayes("Mode", s.bayes.mode);
-  set("NoMoveFolder", WriteNz(s.noMoveFolder));
-  set("SIPChache", WriteNz(s.sipCache));
-  set("BayesSendIP", s.bayesSendIp);
-  set("TeamMesNG", WriteNz(s.teamMesNg));
-  set("XSpamFlag", WriteNz(s.xSpamFlag));
-  for (int i = 0; i < 5; ++i) {
-    set(kHotKeyUse[i], WriteNz(s.useHotKey[i]));
-    if (!s.useHotKey[i]) set(kHotKeyText[i], s.hotKey[i]);
-  }
-  set("WhiteToAdd", WriteNz(s.whiteToAdd));
-  if (s.hitSpamSound == "True") set("SpamSoundPath", s.spamSoundPath);
-  set("HitSpamSound", s.hitSpamSound);
-  if (smallSizeChanged) set("SmallDataSize", s.smallDataSize);
-  set("MailOpe", s.mailOpe);
-  if (s.mailOpe == "Sel") set("SelFol", s.selFol);
+  // Protected before the file is opened; a password that cannot be protected
+  // is left out, so the stored one stays.
+  const auto pass = s.proxy.use == "On" ? ProtectSecret(s.proxy.pass) : std::nullopt;
+  const bool passProtected = s.proxy.use != "On" || pass.has_value();
+  // Every key in one read and one write of the file, in the dialog's order.
+  const bool written = platform::ChangeProfile(SettingsPath(), [&](platform::Profile& p) {
+    auto set = [&](const char* key, const std::string& value) { p.Set(kSet, key, value); };
+    auto bayes = [&](const char* key, const std::string& value) { p.Set("Bayes", key, value); };
+    if (!p.Find(kSet, "Time")) {
+      // Moves the last download back by the interval so the next tick downloads.
+      const double msec = ToMsec(platform::clock().Now()) - RefreshMinutes(s.gettingTime) * 6000.0;
+      set("Time", MsecText(msec));
+    }
+    p.Set("Proxy", "Use", s.proxy.use);
+    if (s.proxy.use == "On") {
+      p.Set("Proxy", "UseIEProxy", WriteTf(s.proxy.useIeProxy));
+      p.Set("Proxy", "Address", s.proxy.address);
+      p.Set("Proxy", "Port", s.proxy.port);
+      p.Set("Proxy", "User", s.proxy.user);
+      if (pass) p.Set("Proxy", "Pass", *pass);
+    }
+    set("WakeOn", s.wakeOn);
+    set("GettingTime", std::to_string(s.gettingTime));
+    set("UnCon", s.unCon);
+    set("MouseG", s.mouseG);
+    set("MTop", std::to_string(s.mTop));
+    set("MLeft", std::to_string(s.mLeft));
+    set("MDown", std::to_string(s.mDown));
+    set("MRight", std::to_string(s.mRight));
+    set("HTTPTimeOut", std::to_string(s.httpTimeOut));
+    set("SpamSendCheck", s.spamSendCheck);
+    p.Set("Debug", "Logging", s.logging);
+    set("AfterSendCheck", s.afterSendCheck);
+    set("RcvOpenSpamCop", s.rcvOpenSpamCop);
+    set("AfterSendSpam", s.afterSendSpam);
+    set("NoFilter", s.noFilter);
+    set("EasySpamReg", s.easySpamReg);
+    set("SpamCopAndReg", s.spamCopAndReg);
+    set("StartSplash", WriteNz(s.startSplash));
+    set("SendAutoWhiteTo", s.sendAutoWhiteTo);
+    set("SendAutoWhiteCc", s.sendAutoWhiteCc);
+    set("AfterSendNoDlg", WriteNz(s.afterSendNoDlg));
+    set("BeginListGet", WriteNz(s.beginListGet));
+    set("InsIP", std::to_string(s.insIp));
+    bayes("TokenMaxNum", std::to_string(s.bayes.tokenMaxNum));
+    bayes("TokenJudgeNum", std::to_string(s.bayes.tokenJudgeNum));
+    bayes("BayesOn", s.bayes.bayesOn);
+    set("IPBLOff", WriteNz(s.ipblOff));
+    set("URLBLOn", WriteNz(s.urlblOn));
+    bayes("Judge", FloatToText(s.bayes.judge));
+    bayes("NoneToken", FloatToText(s.bayes.noneToken));
+    bayes("AutoStudy", WriteNz(s.bayes.autoStudy));
+    bayes("NoJPMail", s.bayes.noJpMail);
+    bayes("CutOff", std::to_string(s.bayes.cutOff));
+    bayes("Mode", s.bayes.mode);
+    set("NoMoveFolder", WriteNz(s.noMoveFolder));
+    set("SIPChache", WriteNz(s.sipCache));
+    set("BayesSendIP", s.bayesSendIp);
+    set("TeamMesNG", WriteNz(s.teamMesNg));
+    set("XSpamFlag", WriteNz(s.xSpamFlag));
+    for (int i = 0; i < 5; ++i) {
+      set(kHotKeyUse[i], WriteNz(s.useHotKey[i]));
+      if (!s.useHotKey[i]) set(kHotKeyText[i], s.hotKey[i]);
+    }
+    set("WhiteToAdd", WriteNz(s.whiteToAdd));
+    if (s.hitSpamSound == "True") set("SpamSoundPath", s.spamSoundPath);
+    set("HitSpamSound", s.hitSpamSound);
+    if (smallSizeChanged) set("SmallDataSize", s.smallDataSize);
+    set("MailOpe", s.mailOpe);
+    if (s.mailOpe == "Sel") set("SelFol", s.selFol);
+  });
+  return written && passProtected;
 }
 
 }  // namespace sparrel

@@ -25,9 +25,12 @@ std::string SettingsPath();  // plug-in folder + "Sparrel.ini"
 // not a number where one is expected.
 bool ReadSettings(std::mt19937& random);
 
-// Writes the keys the dialog's Apply writes, in its order. `writeTld` writes
-// the rejected-domain ticks file first; `smallSizeChanged` adds SmallDataSize.
-void ApplySettings(const Settings& s, const std::function<void()>& writeTld, bool smallSizeChanged);
+// Writes the keys the dialog's Apply writes, in its order, with one read and
+// one write of the file. `writeTld` writes the rejected-domain ticks file
+// first; `smallSizeChanged` adds SmallDataSize. False when the file could not
+// be read or written (it then stays as it was) or the proxy password could not
+// be protected (the stored one then stays).
+bool ApplySettings(const Settings& s, const std::function<void()>& writeTld, bool smallSizeChanged);
 
 // One key, opening, writing and closing the file.
 void WriteSetting(const std::string& section, const std::string& key, const std::string& value);

@@ -161,7 +161,14 @@ TEST_F(SettingsTest, ApplyWritesWhatTheReaderReadsBack) {
   s.smallDataSize = "True";
   s.afterSendNoDlg = s.startSplash = true;
   s.sendAutoWhiteTo = "False";
-  ApplySettings(s, nullptr, true);
+  int writes = 0;
+  platform::SetWriteProbe([&](const std::string& temp) {
+    writes += temp.find("Sparrel.ini") != std::string::npos;
+    return true;
+  });
+  EXPECT_TRUE(ApplySettings(s, nullptr, true));
+  platform::SetWriteProbe({});
+  EXPECT_EQ(writes, 1);  // all keys in one write of the file, not one per key
 
   ResetState();
   State().pluginFolder = env.PluginFolder();
@@ -217,6 +224,14 @@ TEST_F(SettingsTest, OlderPasswordFormsAreReadAndStoredProtectedAtOnce) {
   EXPECT_FALSE(UnprotectSecret("PROT:AAAA", OlderSecretForm::Plain).has_value());
 }
 
+TEST_F(SettingsTest, ApplyOfAnUnwritableFileReportsFailureAndKeepsIt) {
+  Write("[Set]\r\nRandomID=abc\r\n");
+  platform::SetWriteProbe([](const std::string&) { return false; });
+  EXPECT_FALSE(ApplySettings(Settings{}, nullptr, false));
+  platform::SetWriteProbe({});
+  EXPECT_EQ(platform::ReadFile(Ini()).value(), "[Set]\r\nRandomID=abc\r\n");
+}
+
 TEST_F(SettingsTest, WithoutAFolderOfTheUsersOwnNoSecretIsStored) {
   ::unsetenv("XDG_CONFIG_HOME");
   ::unsetenv("HOME");
@@ -227,7 +242,7 @@ TEST_F(SettingsTest, WithoutAFolderOfTheUsersOwnNoSecretIsStored) {
   Write("[Proxy]\r\nUse=On\r\nPass=PROT:stored\r\n");
   Settings s;
   s.proxy = ProxySettings{"On", false, "proxy.example", "8080", "alice", "new password"};
-  ApplySettings(s, nullptr, false);
+  EXPECT_FALSE(ApplySettings(s, nullptr, false));
   const auto p = platform::Profile::Load(Ini());
   EXPECT_EQ(p.Get("Proxy", "Pass", ""), "PROT:stored");
   EXPECT_EQ(p.Get("Proxy", "Address", ""), "proxy.example");
