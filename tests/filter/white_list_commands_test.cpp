@@ -9,6 +9,9 @@
 #include "plugin/filter/header_analysis.hpp"
 #include "fake_host.hpp"
 #include "test_support.hpp"
+#include "tests/support/unprivileged.hpp"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,6 +29,8 @@ class WhiteListCommands : public ::testing::Test {
     host.folderDisplayName = Sj("受信箱");
     platform::SetUi(&ui);
     CreateFilterLists();
+    // As after a normal start that found no list files.
+    Mail().fileState = Ip().fileState = WhiteList::FileState::Read;
   }
   ~WhiteListCommands() override {
     platform::SetUi(nullptr);
@@ -168,6 +173,38 @@ TEST_F(WhiteListCommands, SentMailAddsToCcAndBccRecipientsButNeverTheOwnAddress)
   EXPECT_NE(log.find(" [OnSend]WhiteMutch is A@EXAMPLE.NET"), std::string::npos);
   EXPECT_NE(log.find(" [OnSend]e@x is Short"), std::string::npos);
   EXPECT_EQ(Reloaded(WhiteListKind::Mail).Rows().size(), 4u);
+}
+
+// The first start reads no list; a mail sent then must add to the stored
+// list, not replace it by the new recipients.
+TEST_F(WhiteListCommands, SentMailBeforeTheListWasReadAddsToTheStoredList) {
+  folder.Write("Sparrel.whi", "1,old@example.org,note\r\n2,friend@example.jp,\r\n");
+  CreateFilterLists();  // nothing read, as in a first start
+  AddRecipientsOnSend("To: new@example.net, friend@example.jp\r\n\r\n");
+  EXPECT_EQ(Addresses(Reloaded(WhiteListKind::Mail)),
+            (std::vector<std::string>{"old@example.org", "friend@example.jp", "new@example.net"}));
+}
+
+// A list file that exists but cannot be read: shown once, and never written over.
+TEST_F(WhiteListCommands, UnreadableListFileIsReportedOnceAndNeverWrittenOver) {
+  const std::string stored = "1,old@example.org,note\r\n";
+  folder.Write("Sparrel.whi", stored);
+  const std::string path = folder.Dir() + "Sparrel.whi";
+  ASSERT_EQ(::chmod(folder.Dir().c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  CreateFilterLists();
+  EXPECT_EQ(test::AsUnprivilegedUser([&] {
+              LoadWhiteListOnStart(WhiteListKind::Mail);
+              AddRecipientsOnSend("To: new@example.net\r\n\r\n");
+              AddRecipientsOnSend("To: other@example.net\r\n\r\n");
+              const bool refused = AddMailAddressManually("typed@example.com") == 1 && !RemoveWhiteListRow(WhiteListKind::Mail, 1);
+              SortMailWhiteList();
+              return refused && ui.boxes.size() == 1 &&
+                     platform::Cp932ToUtf8(ui.boxes[0].text).starts_with("ホワイトリストのファイルを読み込めませんでした。");
+            }),
+            0);
+  ::chmod(path.c_str(), 0644);
+  EXPECT_EQ(platform::ReadFile(path).value(), stored);
 }
 
 TEST_F(WhiteListCommands, SentMailToManyRecipientsKeepsItsLogLinesShort) {

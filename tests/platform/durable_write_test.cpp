@@ -13,6 +13,7 @@
 #include "platform/files.hpp"
 #include "platform/profile.hpp"
 #include "platform/registry.hpp"
+#include "tests/support/unprivileged.hpp"
 
 namespace {
 
@@ -147,27 +148,13 @@ TEST_F(DurableWriteTest, CleanUpTakesOnlyLeftoversOfFinishedWriters) {
   EXPECT_EQ(Names(), expected);
 }
 
-// Runs `check` as an ordinary user: a privileged process reads every file,
-// so the unreadable-file case needs one that cannot.
-int AsUnprivilegedUser(const std::function<bool()>& check) {
-  if (::getuid() != 0) return check() ? 0 : 1;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-    ::_exit(check() ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
-}
-
 TEST_F(DurableWriteTest, ProfileWriteRefusesAFileItCannotRead) {
   const std::string ini = File("Sparrel.ini");
   const std::string text = "[Set]\r\nRandomID=abc\r\nSpamMailCount=12\r\n";
   ASSERT_TRUE(platform::WriteFileAtomic(ini, text));
   ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
   ASSERT_EQ(::chmod(ini.c_str(), 0), 0);
-  EXPECT_EQ(AsUnprivilegedUser([&] {
+  EXPECT_EQ(sparrel::test::AsUnprivilegedUser([&] {
               return !platform::WriteProfileValue(ini, "Set", "FirstBoot", "No") &&
                      !platform::WriteProfileValues(ini, {{"Set", "A", "1"}}) &&
                      !platform::DeleteProfileKey(ini, "Set", "RandomID");
