@@ -18,6 +18,14 @@ void PutAnalysedTokens(bool asSpam);
 // Learns every selected message; 1 when BlockListLock is held, else 0.
 int LearnSelectedMails(bool asSpam);
 
+// One mail of a batch (RegisterTokens, not interactive; the caller saves):
+// Learned when its database counted it, Skipped when it was excluded or had
+// no text, Full when the full database refused it (no later mail fits either).
+enum class BatchStep { Learned, Skipped, Full };
+BatchStep LearnOneOfBatch(const std::string& source, bool asSpam);
+// 1000000 followed by "以上のTokenデータを学習させる事は出来ません。 ".
+std::string TokenDbLimitMessage();
+
 // Commands (0: did their work, 1: stopped early).
 int CmdSpamLearn();
 int CmdWhiteLearn();

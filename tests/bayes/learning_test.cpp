@@ -25,6 +25,15 @@ int CountOf(const TD2WordList& db, const std::string& w) {
   return db.Find(w, i) ? db.Get(i).count : 0;
 }
 
+// The spam database at its limit of entries.
+TD2WordList& FillSpamDatabase() {
+  auto& db = Classifier().spamTokenDb;
+  db.BeginUpdate();
+  for (int i = 0; i < kTokenDbFull; ++i) db.Add("f" + std::to_string(i), 1, 0);
+  db.EndUpdate();
+  return db;
+}
+
 std::string Ini(FakeHost& h, const char* key) {
   return platform::ReadProfileValue(h.plugin.path + "Sparrel.ini", "Set", key, "");
 }
@@ -124,10 +133,7 @@ TEST(Learning, CleanLearningSavesAlwaysAndTellsInteractively) {
 
 TEST(Learning, AFullDatabaseLearnsAndCountsNothing) {
   FakeHost host;
-  auto& db = Classifier().spamTokenDb;
-  db.BeginUpdate();
-  for (int i = 0; i < kTokenDbFull; ++i) db.Add("f" + std::to_string(i), 1, 0);
-  db.EndUpdate();
+  auto& db = FillSpamDatabase();
   host.AddMail("m", Mail("brandnew"));
   RegisterTokens(true, "", true, true);  // interactive, but no file to reload
   EXPECT_EQ(db.GetCount(), kTokenDbFull);
@@ -205,18 +211,54 @@ TEST(Learning, BatchCleanLearningWritesTheDatabaseOnce) {
     host.AddMail(ids.back(), Mail("letter\tnumber" + std::to_string(i)));
   }
   host.Select(ids);
-  int cleanWrites = 0;
+  std::vector<std::string> writes;  // file names in the order written
   platform::SetWriteProbe([&](const std::string& temp) {
-    cleanWrites += temp.find("Sparrel.cln") != std::string::npos;
+    const auto name = temp.substr(temp.rfind('/') + 1);
+    writes.push_back(name.substr(0, name.find(".~tmp.")));
     return true;
   });
   EXPECT_EQ(LearnSelectedMails(false), 0);
   platform::SetWriteProbe({});
-  EXPECT_EQ(cleanWrites, 1);
+  // One write of the database, then the counts that describe it.
+  EXPECT_EQ(writes, (std::vector<std::string>{"Sparrel.cln", "Sparrel.ini"}));
   EXPECT_EQ(Ini(host, "WhiteMailCount"), "5");
   TD2WordList saved;
   saved.LoadFromFile(host.plugin.path + "Sparrel.cln");
   EXPECT_EQ(saved.GetCount(), Classifier().cleanTokenDb.GetCount());
+}
+
+TEST(Learning, BatchMarksTheMailsOnlyAfterTheDatabaseIsSaved) {
+  FakeHost host;
+  host.AddMail("a", Mail("first\tletter"));
+  host.AddMail("b", Mail("second\tletter"));
+  host.Select({"a", "b"});
+  platform::SetWriteProbe([](const std::string&) { return false; });  // the disk is full
+  EXPECT_THROW(LearnSelectedMails(true), std::runtime_error);         // the dispatcher shows it
+  platform::SetWriteProbe({});
+  for (const char* id : {"a", "b"}) {
+    EXPECT_EQ(host.Field(id, "X-Sparrel-Result"), "") << id;
+    EXPECT_EQ(host.Field(id, "X-Sparrel-Comment"), "") << id;
+  }
+  EXPECT_FALSE(platform::FileExists(host.plugin.path + "Sparrel.spm"));
+  EXPECT_EQ(Ini(host, "SpamMailCount"), "");
+
+  EXPECT_EQ(LearnSelectedMails(true), 0);  // the disk has room again
+  EXPECT_EQ(host.Field("a", "X-Sparrel-Result"), "spam");
+  EXPECT_EQ(host.Field("b", "X-Sparrel-Comment"), "Learn");
+}
+
+TEST(Learning, BatchIntoAFullDatabaseShowsTheLimitInsteadOfSuccess) {
+  FakeHost host;
+  FillSpamDatabase();
+  host.AddMail("a", Mail("brandnew"));
+  host.AddMail("b", Mail("another"));
+  host.Select({"a", "b"});
+  EXPECT_EQ(LearnSelectedMails(true), 0);
+  ASSERT_EQ(host.ui.boxes.size(), 1u);
+  EXPECT_EQ(host.ui.boxes[0].text, "1000000" + std::string(msg::kBayesDbLimit));
+  EXPECT_EQ(State().settings.spamMailCount, 0);
+  EXPECT_EQ(host.Field("a", "X-Sparrel-Result"), "");
+  EXPECT_EQ(host.statusTexts.back(), std::string(msg::kBayesLearningSpamStatus) + "1/2");  // stopped at the first
 }
 
 TEST(Learning, PutAnalysedTokensLearnsTheLastAnalysis) {
@@ -229,7 +271,7 @@ TEST(Learning, PutAnalysedTokensLearnsTheLastAnalysis) {
   EXPECT_EQ(State().settings.spamMailCount, 1);
   EXPECT_EQ(CountOf(Classifier().spamTokenDb, "cheap"), 2);
   EXPECT_TRUE(platform::FileExists(host.plugin.path + "Sparrel.spm"));
-  EXPECT_EQ(Ini(host, "SpamMailCount"), "");  // saved at the end of the retrieval, not here
+  EXPECT_EQ(Ini(host, "SpamMailCount"), "1");  // saved with the database, not left for the end of the retrieval
 }
 
 TEST(Learning, AutoLearnCases) {

@@ -269,7 +269,7 @@ TEST(SparrelTool, TokensPrintsTheGoldenReportAndScoreUsesTheFolder) {
   if (!platform::FileExists(std::string(SPARREL_BIN_DIR) + "/sparrel-tool")) GTEST_SKIP() << "sparrel-tool not built";
   EXPECT_EQ(RunTool("tokens " + dir + "plain.eml"), platform::ReadFile(dir + "plain.tokens").value());
   TestFolder folder;
-  EXPECT_NE(RunTool("learn spam --plugin-folder " + folder.path + " " + dir + "plain.eml").find("learned 1 mails"),
+  EXPECT_NE(RunTool("learn spam --plugin-folder " + folder.path + " " + dir + "plain.eml").find("learned 1 of 1 mails"),
             std::string::npos);
   const std::string score = RunTool("score " + dir + "plain.eml --plugin-folder " + folder.path + " --mode GR");
   EXPECT_NE(score.find("mode GR, SpamMailCount 1, WhiteMailCount 0"), std::string::npos) << score;

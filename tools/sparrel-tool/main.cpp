@@ -70,14 +70,18 @@ int Learn(int argc, char** argv) {
     return 1;
   }
   const bool spam = kind == "spam";
+  int learned = 0;
+  bool full = false;
   try {
-    for (int i = 5; i < argc; ++i) {
+    for (int i = 5; i < argc && !full; ++i) {
       const auto source = platform::ReadFile(argv[i]);
       if (!source) {
         std::cerr << "sparrel-tool: cannot read " << argv[i] << "\n";
         return 1;
       }
-      sparrel::RegisterTokens(true, *source, spam, false);
+      const auto step = sparrel::LearnOneOfBatch(*source, spam);
+      learned += step == sparrel::BatchStep::Learned;
+      full = step == sparrel::BatchStep::Full;
     }
     if (spam)
       sparrel::SaveSpamTokenDb();
@@ -89,8 +93,12 @@ int Learn(int argc, char** argv) {
     return 1;
   }
   const auto& c = sparrel::Classifier();
-  std::cout << "learned " << (argc - 5) << " mails as " << kind << ": Sparrel.spm " << c.spamTokenDb.GetCount()
-            << " entries, Sparrel.cln " << c.cleanTokenDb.GetCount() << " entries\n";
+  std::cout << "learned " << learned << " of " << (argc - 5) << " mails as " << kind << ": Sparrel.spm "
+            << c.spamTokenDb.GetCount() << " entries, Sparrel.cln " << c.cleanTokenDb.GetCount() << " entries\n";
+  if (full) {
+    std::cerr << "sparrel-tool: " << platform::Cp932ToUtf8(sparrel::TokenDbLimitMessage()) << "\n";
+    return 1;
+  }
   return 0;
 }
 
