@@ -263,6 +263,9 @@ int OnStart() {
   state.flags.startupInProgress = true;
   CreateObjects();
   DetermineFolders();
+  // Temporaries that an interrupted save (a crash, a kill) left beside the
+  // plug-in's files go before anything is read; each is as large as its file.
+  platform::RemoveLeftoverTemporaries(state.pluginFolder, "Sparrel");
   bool firstStart = false;
   try {
     firstStart = ReadSettings(Random());

@@ -138,6 +138,18 @@ TEST_F(LifecycleTest, DamagedStatisticsFileIsReplaced) {
   EXPECT_NE(platform::ReadFile(File("Sparrel2026.csv"))->find("2026/12/31"), std::string::npos);
 }
 
+TEST_F(LifecycleTest, StartRemovesTheTemporariesOfInterruptedSaves) {
+  platform::WriteFileAtomic(File("Sparrel.ini"), "[Set]\r\nFirstBoot=No\r\n");
+  const std::vector<std::string> leftovers = {"Sparrel.spm.~tmp.999999999.0123abcd", "Sparrel.cln.tmp999999999",
+                                              "Sparrel.ini.~tmp.999999999.89abcdef"};
+  for (const auto& name : leftovers) platform::WriteFileAtomic(File(name.c_str()), std::string(270, 'x'));
+  platform::WriteFileAtomic(File("Other.dat.tmp999999999"), "another program's");
+  OnStart();
+  for (const auto& name : leftovers) EXPECT_FALSE(platform::FileExists(File(name.c_str()))) << name;
+  EXPECT_TRUE(platform::FileExists(File("Other.dat.tmp999999999")));
+  EXPECT_FALSE(State().flags.startupInProgress);
+}
+
 TEST_F(LifecycleTest, PluginInfoAndComposeStamp) {
   std::vector<char> info(KX_INFO_SIZE, 'x');
   OnPlugInInfo(info.data());
