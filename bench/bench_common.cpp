@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/files.hpp"
 #include "plugin/bayes/classifier_state.hpp"
+#include "plugin/core/process_object.hpp"
 #include "plugin/core/process_state.hpp"
-#include "tools/sparrel-tool/report.hpp"
+#include "tools/sparrel-tool/standalone.hpp"
 
 namespace fs = std::filesystem;
 
@@ -69,8 +71,12 @@ std::vector<Mail> LoadGroup(const std::string& corpus, const std::string& group)
 
 void PrepareClassifier(const std::string& folder) {
   ResetState();
-  CreateClassifier();
-  offline::PrepareStandalone(folder);
+  static std::optional<ProcessObject<ClassifierState>> classifier;
+  static std::optional<offline::Standalone> standalone;
+  standalone.reset();
+  classifier.reset();
+  classifier.emplace();  // a fresh classifier for every run
+  standalone.emplace(folder);
   State().pluginFolder = folder;
 }
 

@@ -34,8 +34,9 @@ std::optional<std::string> CorpusFolder();
 // The ".txt" mails of a group, sorted by file name.
 std::vector<Mail> LoadGroup(const std::string& corpus, const std::string& group);
 
-// The classifier without a host: converters, stop words, settings, logging off,
-// plug-in folder and scratch files in `folder`.
+// A fresh classifier without a running mail client (kestrix-sim's host
+// double on `folder`): stop words, settings, logging off, plug-in folder and
+// scratch files in `folder`.
 void PrepareClassifier(const std::string& folder);
 
 // Resident memory of this process in bytes (from /proc/self/statm).

@@ -137,7 +137,6 @@ int main(int argc, char** argv) {
     // every test message read from disk.
     t0 = Clock::now();
     c0 = CpuSeconds();
-    CreateClassifier();
     PrepareClassifier(work.path);
     auto& s = State().settings;
     s.spamMailCount = spamMails;

@@ -4,15 +4,15 @@
 #include <string>
 
 #include "fuzz/tokenizer_fuzz_entry.hpp"
-#include "tools/sparrel-tool/offline_host.hpp"
-#include "tools/sparrel-tool/report.hpp"
+#include "plugin/core/process_state.hpp"
+#include "tools/sparrel-tool/standalone.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char tmpl[] = "/tmp/sparrel-fuzz-XXXXXX";
   const char* dir = ::mkdtemp(tmpl);
   if (!dir) std::abort();
   const std::string folder = std::string(dir) + "/";
-  sparrel::offline::PrepareStandalone(folder);
+  static sparrel::offline::Standalone standalone(folder);
   sparrel::State().pluginFolder = folder;
   return 0;
 }

@@ -1,7 +1,8 @@
 // The one entry that the libFuzzer target (fuzz/tokenizer_fuzz.cpp) and the
 // bounded replay test (tests/bayes/hostile_input_test.cpp) drive: a mail
 // source through AnalyseMessageText, SplitIntoTokens and the acceptance
-// rules, in both split modes. Needs the offline converters installed.
+// rules, in both split modes. Needs a host bound (tools/sparrel-tool/standalone.hpp,
+// or the tests' plug-in environment).
 #pragma once
 #include <cstddef>
 #include <cstdint>

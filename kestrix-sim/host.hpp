@@ -77,7 +77,7 @@ class Host final {
   void SaveDraft(ComposeWindow& window);
   std::function<void(KXHANDLE)> onComposeOpened;  // calls the plug-ins' KXC_OnOpenCompose
 
-  std::string statusText;               // last KXA_SetMessageText, CP932
+  std::vector<std::string> statusTexts;  // every KXA_SetMessageText text in order, CP932
   std::vector<std::string> hostCommands;  // KXA_Command texts, CP932
 
   // Host-owned blocks (KXA_Alloc and every text the host hands out).

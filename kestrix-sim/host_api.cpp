@@ -80,7 +80,7 @@ int ConvertFile(const char* outFile, const char* inFile, std::string (*fn)(const
 
 extern "C" {
 
-int KXA_NextUnread(int backScroll, int goNext) {
+int KX_CALL KXA_NextUnread(int backScroll, int goNext) {
   return WithHost(0, [&](Host& h) {
     auto ids = h.store().MailIds(h.currentFolder);
     if (backScroll) std::reverse(ids.begin(), ids.end());
@@ -96,9 +96,9 @@ int KXA_NextUnread(int backScroll, int goNext) {
   });
 }
 
-char* KXA_GetVersion(void) { return WithHost<char*>(nullptr, [](Host& h) { return h.Text(h.options().hostVersion); }); }
+char* KX_CALL KXA_GetVersion(void) { return WithHost<char*>(nullptr, [](Host& h) { return h.Text(h.options().hostVersion); }); }
 
-int KXA_Command(KXHANDLE window, const char* command) {
+int KX_CALL KXA_Command(KXHANDLE window, const char* command) {
   return WithHost(0, [&](Host& h) {
     h.hostCommands.push_back(Str(command));
     h.Event("[command] " + Utf8(Str(command)));
@@ -106,7 +106,7 @@ int KXA_Command(KXHANDLE window, const char* command) {
   });
 }
 
-int KXA_GetWindowHandles(KXHANDLE* main, KXHANDLE* tree, KXHANDLE* list, KXHANDLE* view) {
+int KX_CALL KXA_GetWindowHandles(KXHANDLE* main, KXHANDLE* tree, KXHANDLE* list, KXHANDLE* view) {
   return WithHost(0, [&](Host& h) {
     if (main) *main = h.windows().main;
     if (tree) *tree = h.windows().tree;
@@ -116,11 +116,11 @@ int KXA_GetWindowHandles(KXHANDLE* main, KXHANDLE* tree, KXHANDLE* list, KXHANDL
   });
 }
 
-int KXA_RegisterCommand(const char* help, int menuType, KXCommandProc proc) {
+int KX_CALL KXA_RegisterCommand(const char* help, int menuType, KXCommandProc proc) {
   return WithHost(0, [&](Host& h) { return h.RegisterCommand(Str(help), menuType, proc); });
 }
 
-int KXA_RegisterUICallback(int commandId, KXUICallbackProc proc) {
+int KX_CALL KXA_RegisterUICallback(int commandId, KXUICallbackProc proc) {
   return WithHost(0, [&](Host& h) {
     auto it = h.commands.find(commandId);
     if (it == h.commands.end()) return 0;
@@ -129,14 +129,14 @@ int KXA_RegisterUICallback(int commandId, KXUICallbackProc proc) {
   });
 }
 
-char* KXA_GetDataFolder(void) { return WithHost<char*>(nullptr, [](Host& h) { return h.Text(h.DataFolder()); }); }
-char* KXA_GetTempFolder(void) { return WithHost<char*>(nullptr, [](Host& h) { return h.Text(h.TempFolder()); }); }
+char* KX_CALL KXA_GetDataFolder(void) { return WithHost<char*>(nullptr, [](Host& h) { return h.Text(h.DataFolder()); }); }
+char* KX_CALL KXA_GetTempFolder(void) { return WithHost<char*>(nullptr, [](Host& h) { return h.Text(h.TempFolder()); }); }
 
-char* KXA_GetCurrentMailBox(void) {
+char* KX_CALL KXA_GetCurrentMailBox(void) {
   return WithHost<char*>(nullptr, [](Host& h) { return h.Text(h.currentMailbox); });
 }
 
-int KXA_SetCurrentMailBox(const char* mailBox) {
+int KX_CALL KXA_SetCurrentMailBox(const char* mailBox) {
   return WithHost(0, [&](Host& h) {
     std::string name = kestrix::MailStore::MailboxOf(Str(mailBox));
     if (name.empty()) return 0;
@@ -146,18 +146,18 @@ int KXA_SetCurrentMailBox(const char* mailBox) {
   });
 }
 
-char* KXA_GetCurrentFolder(void) {
+char* KX_CALL KXA_GetCurrentFolder(void) {
   return WithHost<char*>(nullptr, [](Host& h) { return h.Text(h.currentFolder); });
 }
 
-int KXA_SetCurrentFolder(const char* folderId) {
+int KX_CALL KXA_SetCurrentFolder(const char* folderId) {
   return WithHost(0, [&](Host& h) {
     const auto folder = h.store().ResolveFolder(Str(folderId), h.currentMailbox, false, false);
     return folder && h.SetCurrentFolder(*folder) ? 1 : 0;
   });
 }
 
-char* KXA_GetFolderDisplayName(const char* folderId) {
+char* KX_CALL KXA_GetFolderDisplayName(const char* folderId) {
   return WithHost<char*>(nullptr, [&](Host& h) -> char* {
     const auto id = kestrix::MailStore::NormalizeId(Str(folderId));
     if (!id || !h.store().FolderExists(*id)) return nullptr;
@@ -165,23 +165,23 @@ char* KXA_GetFolderDisplayName(const char* folderId) {
   });
 }
 
-int KXA_SetMessageText(KXHANDLE window, const char* text) {
+int KX_CALL KXA_SetMessageText(KXHANDLE window, const char* text) {
   return WithHost(0, [&](Host& h) {
-    h.statusText = Str(text);
-    h.Event("[status] " + Utf8(h.statusText));
+    h.statusTexts.push_back(Str(text));
+    h.Event("[status] " + Utf8(h.statusTexts.back()));
     return 1;
   });
 }
 
-char* KXA_GetCurrentMail(void) {
+char* KX_CALL KXA_GetCurrentMail(void) {
   return WithHost<char*>(nullptr, [](Host& h) { return h.currentMail.empty() ? nullptr : h.Text(h.currentMail); });
 }
 
-int KXA_SetCurrentMail(const char* mailId) {
+int KX_CALL KXA_SetCurrentMail(const char* mailId) {
   return WithHost(0, [&](Host& h) { return h.SetCurrentMail(Str(mailId)) ? 1 : 0; });
 }
 
-int KXA_GetNextMail(int start, char* buffer, int size, int selected) {
+int KX_CALL KXA_GetNextMail(int start, char* buffer, int size, int selected) {
   return WithHost(-1, [&](Host& h) {
     const auto ids = selected ? h.selection : h.store().MailIds(h.currentFolder);
     const std::size_t next = start < 0 ? 0 : static_cast<std::size_t>(start) + 1;
@@ -194,7 +194,7 @@ int KXA_GetNextMail(int start, char* buffer, int size, int selected) {
   });
 }
 
-int KXA_SetSel(const char* mailId, int select) {
+int KX_CALL KXA_SetSel(const char* mailId, int select) {
   return WithHost(0, [&](Host& h) {
     if (!mailId || !*mailId) {
       h.selection.clear();
@@ -209,7 +209,7 @@ int KXA_SetSel(const char* mailId, int select) {
   });
 }
 
-int KXA_AppendMessage(const char* folderId, const char* data) {
+int KX_CALL KXA_AppendMessage(const char* folderId, const char* data) {
   if (!data) return 0;
   return WithHost(0, [&](Host& h) {
     const auto folder = h.store().ResolveFolder(Str(folderId), h.currentMailbox, false, true);
@@ -219,7 +219,7 @@ int KXA_AppendMessage(const char* folderId, const char* data) {
   });
 }
 
-int KXA_MoveSelectedMessages(const char* folderId, int copy) {
+int KX_CALL KXA_MoveSelectedMessages(const char* folderId, int copy) {
   return WithHost(0, [&](Host& h) {
     const std::string ref = Str(folderId);
     const auto folder = ref.empty() ? std::nullopt : h.store().ResolveFolder(ref, h.currentMailbox, false, true);
@@ -243,27 +243,27 @@ int KXA_MoveSelectedMessages(const char* folderId, int copy) {
   });
 }
 
-int KXA_GetStatus(const char* mailId) {
+int KX_CALL KXA_GetStatus(const char* mailId) {
   return WithHost(-1, [&](Host& h) { return h.store().Status(MailOrCurrent(h, mailId)).value_or(-1); });
 }
 
-KXHANDLE KXA_ComposeMail(const char* url) {
+KXHANDLE KX_CALL KXA_ComposeMail(const char* url) {
   return WithHost<KXHANDLE>(0, [&](Host& h) { return h.OpenCompose(Str(url)); });
 }
 
-char* KXA_GetSource(const char* mailId) {
+char* KX_CALL KXA_GetSource(const char* mailId) {
   return WithHost<char*>(nullptr, [&](Host& h) -> char* {
     const auto source = h.store().Source(MailOrCurrent(h, mailId));
     return source ? h.Text(*source) : nullptr;
   });
 }
 
-int KXA_SetSource(const char* mailId, const char* source) {
+int KX_CALL KXA_SetSource(const char* mailId, const char* source) {
   if (!source) return 0;
   return WithHost(0, [&](Host& h) { return h.store().Replace(MailOrCurrent(h, mailId), source) ? 1 : 0; });
 }
 
-char* KXA_GetHeader(const char* mailId) {
+char* KX_CALL KXA_GetHeader(const char* mailId) {
   return WithHost<char*>(nullptr, [&](Host& h) -> char* {
     const auto source = h.store().Source(MailOrCurrent(h, mailId));
     if (!source) return nullptr;
@@ -272,7 +272,7 @@ char* KXA_GetHeader(const char* mailId) {
   });
 }
 
-char* KXA_GetText(char* mimeType, int size) {
+char* KX_CALL KXA_GetText(char* mimeType, int size) {
   return WithHost<char*>(nullptr, [&](Host& h) -> char* {
     const auto source = h.store().Source(h.currentMail);
     if (!source) return nullptr;
@@ -283,7 +283,7 @@ char* KXA_GetText(char* mimeType, int size) {
   });
 }
 
-int KXA_SetText(int mode, const char* text) {
+int KX_CALL KXA_SetText(int mode, const char* text) {
   if (!text) return 0;
   return WithHost(0, [&](Host& h) {
     const auto source = h.store().Source(h.currentMail);
@@ -294,7 +294,7 @@ int KXA_SetText(int mode, const char* text) {
   });
 }
 
-int KXA_GetSpecifiedHeader(const char* field, char* buffer, int size) {
+int KX_CALL KXA_GetSpecifiedHeader(const char* field, char* buffer, int size) {
   return WithHost(0, [&](Host& h) {
     const auto source = h.store().Source(h.currentMail);
     const auto value = source && field ? kestrix::HeaderField(kestrix::HeaderOf(*source), field) : std::nullopt;
@@ -303,7 +303,7 @@ int KXA_GetSpecifiedHeader(const char* field, char* buffer, int size) {
   });
 }
 
-int KXA_SetSpecifiedHeader(const char* field, const char* value) {
+int KX_CALL KXA_SetSpecifiedHeader(const char* field, const char* value) {
   if (!field || !*field) return 0;
   return WithHost(0, [&](Host& h) {
     const auto source = h.store().Source(h.currentMail);
@@ -314,7 +314,7 @@ int KXA_SetSpecifiedHeader(const char* field, const char* value) {
   });
 }
 
-int KXA_CompGetCharSet(KXHANDLE window, char* buffer, int size) {
+int KX_CALL KXA_CompGetCharSet(KXHANDLE window, char* buffer, int size) {
   return WithHost(0, [&](Host& h) {
     if (!Compose(h, window)) return 0;
     CopyOut(buffer, size, "ISO-2022-JP");
@@ -322,21 +322,21 @@ int KXA_CompGetCharSet(KXHANDLE window, char* buffer, int size) {
   });
 }
 
-char* KXA_CompGetSource(KXHANDLE window) {
+char* KX_CALL KXA_CompGetSource(KXHANDLE window) {
   return WithHost<char*>(nullptr, [&](Host& h) -> char* {
     auto* w = Compose(h, window);
     return w ? h.Text(w->Source()) : nullptr;
   });
 }
 
-char* KXA_CompGetHeader(KXHANDLE window) {
+char* KX_CALL KXA_CompGetHeader(KXHANDLE window) {
   return WithHost<char*>(nullptr, [&](Host& h) -> char* {
     auto* w = Compose(h, window);
     return w ? h.Text(kestrix::HeaderOf(w->Source())) : nullptr;
   });
 }
 
-int KXA_CompGetSpecifiedHeader(KXHANDLE window, const char* field, char* buffer, int size) {
+int KX_CALL KXA_CompGetSpecifiedHeader(KXHANDLE window, const char* field, char* buffer, int size) {
   return WithHost(0, [&](Host& h) {
     auto* w = Compose(h, window);
     const auto value = w && field ? w->Field(field) : std::nullopt;
@@ -345,7 +345,7 @@ int KXA_CompGetSpecifiedHeader(KXHANDLE window, const char* field, char* buffer,
   });
 }
 
-int KXA_CompSetSpecifiedHeader(KXHANDLE window, const char* field, const char* value) {
+int KX_CALL KXA_CompSetSpecifiedHeader(KXHANDLE window, const char* field, const char* value) {
   return WithHost(0, [&](Host& h) {
     auto* w = Compose(h, window);
     if (!w || !field || !*field) return 0;
@@ -359,7 +359,7 @@ int KXA_CompSetSpecifiedHeader(KXHANDLE window, const char* field, const char* v
   });
 }
 
-char* KXA_CompGetText(KXHANDLE window, char* mimeType, int size) {
+char* KX_CALL KXA_CompGetText(KXHANDLE window, char* mimeType, int size) {
   return WithHost<char*>(nullptr, [&](Host& h) -> char* {
     auto* w = Compose(h, window);
     if (!w) return nullptr;
@@ -368,7 +368,7 @@ char* KXA_CompGetText(KXHANDLE window, char* mimeType, int size) {
   });
 }
 
-int KXA_CompSetText(KXHANDLE window, int mode, const char* text) {
+int KX_CALL KXA_CompSetText(KXHANDLE window, int mode, const char* text) {
   return WithHost(0, [&](Host& h) {
     auto* w = Compose(h, window);
     if (!w) return 0;
@@ -379,7 +379,7 @@ int KXA_CompSetText(KXHANDLE window, int mode, const char* text) {
   });
 }
 
-char* KXA_CompGetAttachedFiles(KXHANDLE window) {
+char* KX_CALL KXA_CompGetAttachedFiles(KXHANDLE window) {
   return WithHost<char*>(nullptr, [&](Host& h) -> char* {
     auto* w = Compose(h, window);
     if (!w) return nullptr;
@@ -389,7 +389,7 @@ char* KXA_CompGetAttachedFiles(KXHANDLE window) {
   });
 }
 
-int KXA_CompAttachFile(KXHANDLE window, const char* path, const char* mimeType) {
+int KX_CALL KXA_CompAttachFile(KXHANDLE window, const char* path, const char* mimeType) {
   return WithHost(0, [&](Host& h) {
     auto* w = Compose(h, window);
     if (!w || !path || !*path) return 0;
@@ -400,43 +400,43 @@ int KXA_CompAttachFile(KXHANDLE window, const char* path, const char* mimeType) 
   });
 }
 
-void* KXA_Alloc(int size) { return WithHost<void*>(nullptr, [&](Host& h) { return h.Alloc(size); }); }
-void* KXA_ReAlloc(void* block, int size) {
+void* KX_CALL KXA_Alloc(int size) { return WithHost<void*>(nullptr, [&](Host& h) { return h.Alloc(size); }); }
+void* KX_CALL KXA_ReAlloc(void* block, int size) {
   return WithHost<void*>(nullptr, [&](Host& h) { return h.ReAlloc(block, size); });
 }
-void KXA_Free(void* block) {
+void KX_CALL KXA_Free(void* block) {
   WithHost(0, [&](Host& h) {
     h.Free(block);
     return 0;
   });
 }
 
-char* KXA_ISO_2022_JP(const char* text, int encode) {
+char* KX_CALL KXA_ISO_2022_JP(const char* text, int encode) {
   return ConvertText(text, encode, kestrix::Iso2022JpToCp932, kestrix::Cp932ToIso2022Jp);
 }
-char* KXA_EUC_JP(const char* text, int encode) {
+char* KX_CALL KXA_EUC_JP(const char* text, int encode) {
   return ConvertText(text, encode, kestrix::EucJpToCp932, kestrix::Cp932ToEucJp);
 }
-char* KXA_UTF_8(const char* text, int encode) { return ConvertText(text, encode, Utf8ToCp932, Cp932ToUtf8); }
-char* KXA_UTF_7(const char* text, int encode) { return ConvertText(text, encode, Utf7ToCp932, Cp932ToUtf7); }
-char* KXA_ISO_8859_1(const char* text, int encode) {
+char* KX_CALL KXA_UTF_8(const char* text, int encode) { return ConvertText(text, encode, Utf8ToCp932, Cp932ToUtf8); }
+char* KX_CALL KXA_UTF_7(const char* text, int encode) { return ConvertText(text, encode, Utf7ToCp932, Cp932ToUtf7); }
+char* KX_CALL KXA_ISO_8859_1(const char* text, int encode) {
   return ConvertText(text, encode, Latin1ToCp932, Cp932ToLatin1);
 }
 
-int KXA_B64Convert(const char* outFile, const char* inFile, int encode) {
+int KX_CALL KXA_B64Convert(const char* outFile, const char* inFile, int encode) {
   return ConvertFile(outFile, inFile, encode ? B64Encode : kestrix::Base64Decode);
 }
-int KXA_QPConvert(const char* outFile, const char* inFile, int encode) {
+int KX_CALL KXA_QPConvert(const char* outFile, const char* inFile, int encode) {
   return ConvertFile(outFile, inFile, encode ? kestrix::QuotedPrintableEncode : kestrix::QuotedPrintableDecode);
 }
-char* KXA_B64Text(const char* text, int encode) {
+char* KX_CALL KXA_B64Text(const char* text, int encode) {
   return ConvertText(text, encode, kestrix::Base64Decode, B64Encode);
 }
-char* KXA_QPText(const char* text, int encode) {
+char* KX_CALL KXA_QPText(const char* text, int encode) {
   return ConvertText(text, encode, kestrix::QuotedPrintableDecode, kestrix::QuotedPrintableEncode);
 }
 
-int KXA_MIMEHeader(const char* in, char* charSet, char* out, int size, int encode) {
+int KX_CALL KXA_MIMEHeader(const char* in, char* charSet, char* out, int size, int encode) {
   return WithHost(0, [&](Host&) {
     std::string charset = charSet && encode ? std::string(charSet, strnlen(charSet, 64)) : "";
     std::string result;
@@ -450,7 +450,7 @@ int KXA_MIMEHeader(const char* in, char* charSet, char* out, int size, int encod
   });
 }
 
-char* KXA_SerializeRcpts(const char* recipients) {
+char* KX_CALL KXA_SerializeRcpts(const char* recipients) {
   return WithHost<char*>(nullptr, [&](Host& h) {
     // "Name <a@x>, b@y" -> "a@x,b@y": the bare addresses, comma-separated.
     std::string text = Str(recipients), out;
@@ -476,14 +476,14 @@ char* KXA_SerializeRcpts(const char* recipients) {
   });
 }
 
-int KXA_Connect(int online) {
+int KX_CALL KXA_Connect(int online) {
   return WithHost(0, [&](Host& h) {
     h.Event(std::string("[connect] ") + (online ? "online" : "offline") + (h.options().offline ? " (refused: --offline)" : ""));
     return h.options().offline ? 0 : 1;
   });
 }
 
-int KXA_SetStatus(const char* mailId, int set, int reset) {
+int KX_CALL KXA_SetStatus(const char* mailId, int set, int reset) {
   return WithHost(0, [&](Host& h) {
     const std::string id = MailOrCurrent(h, mailId);
     if (!h.store().SetStatus(id, set, reset)) return 0;

@@ -9,6 +9,7 @@
 #include "kestrix-sim/session.hpp"
 #include "kestrix-sim/terminal_ui.hpp"
 #include "platform/files.hpp"
+#include "platform/main_window.hpp"
 #include "platform/module.hpp"
 #include "platform/registry.hpp"
 #include "platform/services.hpp"
@@ -16,6 +17,10 @@
 namespace {
 
 constexpr const char* kSettingsKey = "Software\\Orvane\\K2\\Settings";
+// Where installers look for the mail client's folder: the folder part of this command.
+constexpr const char* kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\K2";
+// The class of the mail client's main window; installers look for it to see whether it runs.
+constexpr const char* kMainWindowClass = "Kestrix2MainFrame";
 
 // The folders and registry values a mail client installation has.
 bool PrepareDataFolder(const kestrix::Options& options, kestrix::MailStore& store, std::string& mailbox) {
@@ -28,6 +33,8 @@ bool PrepareDataFolder(const kestrix::Options& options, kestrix::MailStore& stor
   const char* registry = std::getenv("KESTRIX_REGISTRY");
   if (!registry || !*registry) ::setenv("KESTRIX_REGISTRY", (dir + "registry/").c_str(), 1);
   platform::RegistryWrite(platform::Hive::CurrentUser, kSettingsKey, "DataDir", dir);
+  platform::RegistryWrite(platform::Hive::LocalMachine, kUninstallKey, "UninstallString",
+                          "\"" + platform::ExecutablePath() + "\"");
   const auto id = store.EnsureMailbox(options.mailbox, options.address);
   if (!id) {
     std::cerr << "kestrix-sim: cannot create the mailbox " << options.mailbox << "\n";
@@ -54,6 +61,11 @@ int main(int argc, char** argv) {
   kestrix::MailStore store(options->dataFolder);
   std::string mailbox;
   if (!PrepareDataFolder(*options, store, mailbox)) return kestrix::kFailed;
+  if (options->command[0] == "register") {
+    std::cout << "registered " << platform::ExecutablePath() << " with the data folder " << options->dataFolder
+              << " in " << platform::RegistryFolder() << "\n";
+    return kestrix::kOk;
+  }
 
   std::deque<std::string> answers;
   if (!options->answersFile.empty()) {
@@ -72,9 +84,12 @@ int main(int argc, char** argv) {
 
   int status = kestrix::kOk;
   {
+    // The main window is open for the whole session.
+    const platform::MainWindow window(kMainWindowClass);
     kestrix::Host host(*options, store);
     host.SetCurrentFolder(mailbox + kestrix::kInboxName + "\\");
     kestrix::Session session(host, ui, std::cout);
+    session.SetWindow(&window);
     std::vector<std::string> libraries;
     if (!kestrix::Session::IsOffline(options->command[0])) {
       std::vector<std::string> folders{options->dataFolder + "PlugIns/"};

@@ -47,6 +47,15 @@ Environment: KESTRIX_REGISTRY names the registry substitute's folder; when it
 is not set, kestrix-sim sets it to DIR/registry/ for itself and its plug-ins.
 KESTRIX_OFFLINE=1 is --offline.
 
+Registry and main window: every run writes "DataDir" (the data folder) under
+HKCU "Software\Orvane\K2\Settings" and "UninstallString" (this program's
+path, quoted) under HKLM "SOFTWARE\Microsoft\Windows\CurrentVersion\
+Uninstall\K2", as an installed mail client has them; an installer such as
+nestwing takes the mail client's folder from the second. While a session runs
+its main window (class "Kestrix2MainFrame") is open on the desktop of that
+registry folder (REGISTRY/windows/), so an installer sees that the mail
+client runs and can ask it to close.
+
 Plug-ins: every *.so of DIR/PlugIns/ and of PlugIns/ beside the executable, in
 file-name order; a file name found in both is loaded from DIR/PlugIns/. A
 library without PlugInLoad, or whose PlugInLoad answers 0, is unloaded again.
@@ -110,6 +119,15 @@ Commands:
                          queue tick
                          run "ITEM"      (the tick arrives while ITEM pumps)
   pump                 deliver the queued messages now.
+  wait [SECONDS]       stay open as the mail client does between the user's
+                       actions, delivering queued messages, until the main
+                       window is asked to close (an installer's close
+                       request) or SECONDS have passed. Then the session ends
+                       as usual (KXC_OnExit, unload). A close request also
+                       ends a script after its current line.
+  register             only prepare the data folder and write the registry
+                       values (no session, no plug-ins); installers then find
+                       the mail client.
 
 Names: FOLDER is a folder ID ("Main.mb\!Trash\"; '/' may replace '\'), a path
 relative to the mailbox ("Spam", "inbox/sub"), or inbox, trash, outbox. MAIL is

@@ -60,7 +60,7 @@ void PluginSet::Load(const std::vector<std::string>& paths) {
     }
     plugin.handle = lib.handle;
 #define KESTRIX_BIND_CALLBACK(ret, fn, args) \
-  plugin.fn = reinterpret_cast<ret(*) args>(platform::LibrarySymbol(lib.handle, #fn));
+  plugin.fn = reinterpret_cast<ret(KX_CALL*) args>(platform::LibrarySymbol(lib.handle, #fn));
     KXC_CALLBACKS(KESTRIX_BIND_CALLBACK)
 #undef KESTRIX_BIND_CALLBACK
     if (!plugin.PlugInLoad) {

@@ -15,7 +15,7 @@ struct Plugin {
   std::string name;  // file name
   std::string path;
   void* handle = nullptr;
-#define KESTRIX_CALLBACK_POINTER(ret, fn, args) ret(*fn) args = nullptr;
+#define KESTRIX_CALLBACK_POINTER(ret, fn, args) ret(KX_CALL* fn) args = nullptr;
   KXC_CALLBACKS(KESTRIX_CALLBACK_POINTER)
 #undef KESTRIX_CALLBACK_POINTER
 };

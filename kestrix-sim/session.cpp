@@ -2,6 +2,7 @@
 #include "kestrix-sim/session.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -11,6 +12,7 @@
 #include "kestrix-sim/message.hpp"
 #include "platform/files.hpp"
 #include "platform/message_pump.hpp"
+#include "platform/services.hpp"
 #include "platform/text_codec.hpp"
 
 namespace kestrix {
@@ -143,6 +145,7 @@ int Session::Run(const std::vector<std::string>& args) {
   if (cmd == "addrbook") return AddressBook(rest);
   if (cmd == "script") return Script(rest);
   if (cmd == "queue") return Queue(rest);
+  if (cmd == "wait") return Wait(rest);
   if (cmd == "pump") {
     platform::PumpMessages();
     return kOk;
@@ -509,6 +512,10 @@ int Session::Script(const std::vector<std::string>& args) {
     // "queue" line it waits, so the posted command arrives while the next
     // line's command runs (when that one pumps messages) or right after it.
     if (words[0] != "queue") platform::PumpMessages();
+    if (CloseRequested()) {
+      host_.Event("[close] the main window was asked to close; the rest of the script is left", false);
+      break;
+    }
   }
   inScript_ = false;
   return worst;
@@ -516,11 +523,35 @@ int Session::Script(const std::vector<std::string>& args) {
 
 int Session::Queue(const std::vector<std::string>& args) {
   if (args.empty()) return Fail(kUsage, "queue: give a command to post");
-  if (args[0] == "script" || args[0] == "queue") return Fail(kUsage, "queue: cannot post '" + args[0] + "'");
+  if (args[0] == "script" || args[0] == "queue" || args[0] == "wait") return Fail(kUsage, "queue: cannot post '" + args[0] + "'");
   platform::PostEvent([this, args] {
     host_.Event("[queue] " + Join(args, " "));
     Run(args);
   });
+  return kOk;
+}
+
+// ---- the open main window --------------------------------------------------
+
+bool Session::CloseRequested() const { return window_ && window_->CloseRequested(); }
+
+int Session::Wait(const std::vector<std::string>& args) {
+  long long seconds = -1;
+  if (!args.empty()) {
+    char* end = nullptr;
+    seconds = std::strtoll(args[0].c_str(), &end, 10);
+    if (*end != '\0' || seconds < 0) return Fail(kUsage, "wait: give a number of seconds");
+  }
+  auto& clock = platform::clock();
+  const std::uint32_t start = clock.TickCount();
+  host_.Event("[wait] open until the main window is asked to close" +
+              (seconds >= 0 ? " or " + std::to_string(seconds) + " s have passed" : std::string()));
+  while (!CloseRequested()) {
+    if (seconds >= 0 && clock.TickCount() - start >= static_cast<std::uint64_t>(seconds) * 1000) return kOk;
+    platform::PumpMessages();
+    clock.Sleep(10);
+  }
+  host_.Event("[close] the main window was asked to close", false);
   return kOk;
 }
 

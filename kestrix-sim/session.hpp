@@ -10,6 +10,7 @@
 #include "kestrix-sim/menus.hpp"
 #include "kestrix-sim/plugin_loader.hpp"
 #include "kestrix-sim/terminal_ui.hpp"
+#include "platform/main_window.hpp"
 
 namespace kestrix {
 
@@ -33,6 +34,9 @@ class Session final {
   // Commands that only read the data folder and need no plug-ins.
   static bool IsOffline(const std::string& command);
 
+  // The main window whose close request ends "wait" and a script.
+  void SetWindow(const platform::MainWindow* window) { window_ = window; }
+
  private:
   int Retrieve(const std::vector<std::string>& paths);
   int List(const std::vector<std::string>& args);
@@ -50,6 +54,8 @@ class Session final {
   int AddressBook(const std::vector<std::string>& args);
   int Script(const std::vector<std::string>& args);
   int Queue(const std::vector<std::string>& args);
+  int Wait(const std::vector<std::string>& args);
+  bool CloseRequested() const;
 
   struct FilterResult {
     std::string text;    // the message with the inserted header lines
@@ -67,6 +73,7 @@ class Session final {
   std::ostream& out_;
   PluginSet plugins_;
   HostMenus menus_;
+  const platform::MainWindow* window_ = nullptr;
   bool inScript_ = false;
   bool warnedParameterOwner_ = false;
 };

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "platform/box_text.hpp"
 #include "platform/files.hpp"
 #include "platform/text_codec.hpp"
 
@@ -13,40 +14,11 @@ namespace kestrix {
 namespace {
 
 using platform::Answer;
+using platform::AnswerText;
 using platform::Buttons;
-
-const char* ButtonsText(Buttons b) {
-  switch (b) {
-    case Buttons::Ok: return "[OK]";
-    case Buttons::OkCancel: return "[OK/Cancel]";
-    case Buttons::YesNo: return "[Yes/No]";
-    case Buttons::YesNoCancel: return "[Yes/No/Cancel]";
-  }
-  return "";
-}
-
-const char* AnswerText(Answer a) {
-  switch (a) {
-    case Answer::Ok: return "OK";
-    case Answer::Cancel: return "Cancel";
-    case Answer::Yes: return "Yes";
-    case Answer::No: return "No";
-  }
-  return "";
-}
-
-Answer FirstButton(Buttons b) { return b == Buttons::YesNo || b == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok; }
-
-const char* IconText(platform::Icon icon) {
-  switch (icon) {
-    case platform::Icon::Information: return " (i)";
-    case platform::Icon::Warning: return " (!)";
-    case platform::Icon::Error: return " (x)";
-    case platform::Icon::Question: return " (?)";
-    case platform::Icon::None: break;
-  }
-  return "";
-}
+using platform::ButtonsText;
+using platform::FirstButton;
+using platform::IconText;
 
 // CR LF and LF become a new line indented under the box's text.
 std::string Indented(const std::string& utf8) {
@@ -77,15 +49,9 @@ TerminalUi::TerminalUi(std::string answer, std::deque<std::string> queue, bool s
     : answer_(Lower(std::move(answer))), queue_(std::move(queue)), shift_(shift), ctrl_(ctrl) {}
 
 Answer TerminalUi::Choose(const std::string& word, Buttons buttons, bool& ok) const {
-  ok = true;
-  const bool yesNo = buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel;
-  const bool cancel = buttons == Buttons::OkCancel || buttons == Buttons::YesNoCancel;
-  if (word == "yes" || word == "y" || word == "ok" || word == "o") return yesNo ? Answer::Yes : Answer::Ok;
-  if (word == "cancel" || word == "c") return cancel ? Answer::Cancel : yesNo ? Answer::No : Answer::Ok;
-  if (word == "no" || word == "n") return yesNo ? Answer::No : cancel ? Answer::Cancel : Answer::Ok;
-  if (word.empty()) return FirstButton(buttons);
-  ok = false;
-  return FirstButton(buttons);
+  const auto answer = platform::AnswerOfWord(word, buttons);
+  ok = answer.has_value();
+  return answer.value_or(platform::FirstButton(buttons));
 }
 
 Answer TerminalUi::ShowMessageBox(const std::string& text, const std::string& caption, platform::Icon icon,

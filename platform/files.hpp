@@ -9,10 +9,18 @@
 #include <string_view>
 #include <vector>
 
+#if defined(_WIN32)
+#include "platform/win32/separator.hpp"
+#else
+#include "platform/posix/separator.hpp"
+#endif
+
 namespace platform {
 
-// The separator this platform's folder texts end in.
-inline constexpr char kSeparator = '/';
+// kSeparator (the separator this platform's folder texts end in) comes from
+// the implementation this build uses, included above.
+
+// The path in this platform's own form.
 std::string NativePath(const std::string& path);
 
 bool FileExists(const std::string& path);

@@ -9,17 +9,15 @@
 
 namespace sparrel {
 namespace {
-void Status(std::string_view text) {
-  if (Api().KXA_SetMessageText) Api().SetMessageText(std::string(text));
-}
+void Status(std::string_view text) { Api().SetMessageText(std::string(text)); }
 }  // namespace
 
 int BayesCheck(const std::string& prefixIn) {
   Status(msg::kBayesCheckAnalysing);
-  if (!Hooks().listRefreshEnabled()) return 1;
+  if (!State().downloadButtonEnabled) return 1;
   std::string prefix = prefixIn;
   if (!prefix.empty()) prefix += "\r\n\r\n";
-  const std::string source = Api().KXA_GetSource ? Api().Source(Api().CurrentMail()).value_or("") : "";
+  const std::string source = Api().Source(Api().CurrentMail()).value_or("");
   if (RegisterTokens(false, source, false, false) == kJapaneseExcluded) {
     Status(msg::kBayesCheckAnalysed);
     ShowBayesMessage(std::string(msg::kJapaneseMailExcluded));

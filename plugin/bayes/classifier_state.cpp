@@ -3,37 +3,19 @@
 #include "platform/files.hpp"
 #include "platform/profile.hpp"
 #include "plugin/core/log.hpp"
+#include "plugin/core/process_object.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/settings_store.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
-namespace {
-std::unique_ptr<ClassifierState>& Holder() {
-  static std::unique_ptr<ClassifierState> state;
-  return state;
-}
-}  // namespace
-
-ClassifierState& Classifier() {
-  if (!Holder()) Holder() = std::make_unique<ClassifierState>();
-  return *Holder();
-}
-
-ClassifierHooks& Hooks() {
-  static ClassifierHooks hooks;
-  return hooks;
-}
-
-void CreateClassifier() { Holder() = std::make_unique<ClassifierState>(); }
-void FreeClassifier() { Holder().reset(); }
+ClassifierState& Classifier() { return ProcessObject<ClassifierState>::Current(); }
 
 void ShowSpamCounters(bool entriesMinusOne) {
   auto& c = Classifier();
   const int n = c.spamTokenDb.GetCount() - (entriesMinusOne ? 1 : 0);
   c.labels.spamMails = std::string(msg::kBayesLabelSpamMails) + std::to_string(State().settings.spamMailCount);
   c.labels.spamTokens = std::string(msg::kBayesLabelSpamTokens) + std::to_string(n);
-  Hooks().countersChanged(c.labels);
 }
 
 void ShowCleanCounters(bool entriesMinusOne) {
@@ -41,7 +23,6 @@ void ShowCleanCounters(bool entriesMinusOne) {
   const int n = c.cleanTokenDb.GetCount() - (entriesMinusOne ? 1 : 0);
   c.labels.cleanMails = std::string(msg::kBayesLabelCleanMails) + std::to_string(State().settings.whiteMailCount);
   c.labels.cleanTokens = std::string(msg::kBayesLabelCleanTokens) + std::to_string(n);
-  Hooks().countersChanged(c.labels);
 }
 
 void LoadTokenDatabasesAtStart() {

@@ -1,11 +1,9 @@
-// The process-wide objects of the Bayesian classifier (Parts 2.1 to 2.4),
-// owned in one place. The integrator calls CreateClassifier at start-up
-// (start-up step 4), LoadTokenDatabasesAtStart (step 16) and
-// LoadStopWordsAtStart (step 17), and FreeClassifier at exit (step 6).
+// The process-wide objects of the Bayesian classifier: the token databases,
+// the stop words and the tokens of the last analysed mail. The plug-in's
+// context owns them (a process object, plugin/core/process_object.hpp); the
+// start-up loads them with LoadTokenDatabasesAtStart and LoadStopWordsAtStart.
 #pragma once
 #include <array>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,28 +20,10 @@ struct SignificantToken {
 inline constexpr std::size_t kSignificantTokens = 20;
 
 // The texts the settings dialog shows for the counters
-// (labels Label17/Label22, Label19/Label23, Label18/Label24, Label20/Label25).
+// (labels Label17/Label22, Label19/Label23, Label18/Label24, Label20/Label25);
+// the dialog reads them from here.
 struct CounterLabels {
   std::string spamMails, spamTokens, cleanMails, cleanTokens;
-};
-
-// Calls into modules that are not part of the classifier. The integrator sets
-// them; each default does the least the call needs.
-struct ClassifierHooks {
-  // The dialog's list-refresh button Button2 ("今すぐ更新") is enabled.
-  std::function<bool()> listRefreshEnabled = [] { return true; };
-  // BlockListLock is held by someone.
-  std::function<bool()> blockListLockHeld = [] { return false; };
-  // The counter labels changed (the dialog copies CounterLabels).
-  std::function<void(const CounterLabels&)> countersChanged = [](const CounterLabels&) {};
-  // CmdAutoLearn: the current message's sending IPs to the IP white list,
-  // without asking (white-list module).
-  std::function<void()> addSendingIpsToWhiteList = [] {};
-  // CmdAutoLearn: the current message's From address to the mail white list,
-  // without asking (white-list module).
-  std::function<void()> addFromToMailWhiteList = [] {};
-  // AddReportCount(row, n) of the statistics module.
-  std::function<void(int row, int n)> addReportCount = [](int, int) {};
 };
 
 struct ClassifierState {
@@ -55,11 +35,7 @@ struct ClassifierState {
   CounterLabels labels;
 };
 
-// The classifier objects; created on first use or by CreateClassifier.
 ClassifierState& Classifier();
-ClassifierHooks& Hooks();
-void CreateClassifier();
-void FreeClassifier();
 
 // At start-up: loads "Sparrel.spm" and "Sparrel.cln" from the plug-in
 // folder when they exist, shows the counters and logs

@@ -6,6 +6,7 @@
 #include "plugin/bayes/bayes_check.hpp"
 #include "plugin/bayes/classifier_state.hpp"
 #include "plugin/bayes/tokenizer.hpp"
+#include "plugin/core/block_list_lock.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/text.hpp"
@@ -19,23 +20,13 @@ std::string DbPath(bool spam) { return State().pluginFolder + (spam ? kSpamDbFil
 TD2WordList& Db(bool spam) { return spam ? Classifier().spamTokenDb : Classifier().cleanTokenDb; }
 bool HasRoom(const TD2WordList& db) { return db.GetCount() > 0 && db.GetCount() <= kTokenDbFull; }
 
-std::string CurrentSource() {
-  if (!Api().KXA_GetSource) return {};
-  return Api().Source(Api().CurrentMail()).value_or("");
-}
+std::string CurrentSource() { return Api().Source(Api().CurrentMail()).value_or(""); }
 
-void SetHeader(const char* field, const char* value) {
-  if (Api().KXA_SetSpecifiedHeader) Api().KXA_SetSpecifiedHeader(field, value);
-}
+void SetHeader(const char* field, const char* value) { Api().KXA_SetSpecifiedHeader(field, value); }
 
-std::string Header(const char* field) {
-  if (!Api().KXA_GetSpecifiedHeader) return {};
-  return Trim(Api().SpecifiedHeader(field, 1024));
-}
+std::string Header(const char* field) { return Trim(Api().SpecifiedHeader(field, 1024)); }
 
-void Status(std::string_view text) {
-  if (Api().KXA_SetMessageText) Api().SetMessageText(std::string(text));
-}
+void Status(std::string_view text) { Api().SetMessageText(std::string(text)); }
 
 std::string LimitMessage() { return std::to_string(kTokenDbFull) + std::string(msg::kBayesDbLimit); }
 
@@ -292,7 +283,7 @@ void MarkLearned(const std::vector<std::string>& ids, bool asSpam) {
 
 int LearnSelectedMails(bool asSpam) {
   const std::string tag = asSpam ? " [Spam Token Add]" : " [White Token Add]";
-  if (Hooks().blockListLockHeld()) {
+  if (BlockListLockHeld()) {
     Log(tag + "Data Already Locked...");
     return 1;
   }
@@ -340,7 +331,7 @@ namespace {
 // The busy checks of CmdSpamLearn / CmdWhiteLearn; true when the command may run.
 bool LearnCommandMayRun() {
   const auto& flags = State().flags;
-  if (Hooks().blockListLockHeld()) {
+  if (BlockListLockHeld()) {
     Log(" [CmdLean]Busy...");
     return false;
   }
@@ -352,7 +343,7 @@ bool LearnCommandMayRun() {
     Log(" [CmdLean]Busy3...");
     return false;
   }
-  return Hooks().listRefreshEnabled();
+  return State().downloadButtonEnabled;
 }
 }  // namespace
 
@@ -385,9 +376,9 @@ int CmdWhiteLearn() {
   return 0;
 }
 
-int CmdAutoLearn() {
+int CmdAutoLearn(const AutoLearnSteps& steps) {
   // An empty header text is no header either: there is nothing to read back.
-  if (!Api().KXA_GetHeader || Api().Header("").value_or("").empty()) {
+  if (Api().Header("").value_or("").empty()) {
     Log(" [AutoLearn]No Header...");
     ShowBayesMessage(std::string(msg::kBayesAutoNoHeader));
     return 1;
@@ -401,13 +392,13 @@ int CmdAutoLearn() {
   }
   const bool bayesOn = State().settings.BayesOn();
   if (!Header("X-Sparrel-BLIP").empty()) {
-    Hooks().addSendingIpsToWhiteList();
+    steps.addSendingIpsToWhiteList();
     if (bayesOn) UnlearnCurrentMail(true, false);
     SetHeader("X-Sparrel-Learn", "clean");
     SetHeader("X-Sparrel-Result", "white");
     Log(" [AutoLearn]IPBL del,Bayes del");
-    Hooks().addReportCount(5, 1);
-    Hooks().addFromToMailWhiteList();
+    steps.addReportCount(5, 1);
+    steps.addFromToMailWhiteList();
     ShowBayesMessage(std::string(msg::kBayesAutoIpblDone));
     return 0;
   }
@@ -419,8 +410,8 @@ int CmdAutoLearn() {
     SetHeader("X-Sparrel-Learn", "clean");
     SetHeader("X-Sparrel-Result", "white");
     Log(" [AutoLearn]Bayes del");
-    Hooks().addReportCount(5, 1);
-    Hooks().addFromToMailWhiteList();
+    steps.addReportCount(5, 1);
+    steps.addFromToMailWhiteList();
     ShowBayesMessage(std::string(msg::kBayesAutoBayesDone));
     return 0;
   }

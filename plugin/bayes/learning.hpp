@@ -1,6 +1,7 @@
 // Learning: RegisterTokens, the one way a message is tokenized
 // for learning or scoring, unlearning, batch learning and the commands.
 #pragma once
+#include <functional>
 #include <string>
 
 namespace sparrel {
@@ -26,10 +27,19 @@ BatchStep LearnOneOfBatch(const std::string& source, bool asSpam);
 // 1000000 followed by "以上のTokenデータを学習させる事は出来ません。 ".
 std::string TokenDbLimitMessage();
 
+// The steps of CmdAutoLearn outside the classifier: the white lists and the
+// statistics sheet belong to the filter, so the caller passes them in.
+struct AutoLearnSteps {
+  std::function<void()> addSendingIpsToWhiteList = [] {};  // the current mail's sending IPs, without asking
+  std::function<void()> addFromToMailWhiteList = [] {};    // its From address, without asking
+  std::function<void(int row, int n)> addReportCount = [](int, int) {};
+};
+
 // Commands (0: did their work, 1: stopped early).
 int CmdSpamLearn();
 int CmdWhiteLearn();
-int CmdAutoLearn();
+// Corrects the plug-in's verdict on the current mail.
+int CmdAutoLearn(const AutoLearnSteps& steps);
 
 // Message box of the classifier (no icon, OK), and the message beep (sound type 1).
 void ShowBayesMessage(const std::string& text);

@@ -56,26 +56,20 @@ std::string JoinText(const std::vector<std::string>& lines) {
 
 // ---- host converters ---------------------------------------------------------------------------
 
-using TextConverter = char* (*)(const char*, int);
-
-// A text converter of the host in decode direction; the text unchanged when
-// the host has none bound.
-std::string HostDecode(TextConverter TKestrixAPI::*member, const std::string& text) {
-  TextConverter fn = Api().*member;
-  if (!fn) return text;
-  return Api().Convert(fn, text, 0);
+// A text converter of the host in decode direction.
+std::string HostDecode(KXTextConverter TKestrixAPI::*member, const std::string& text) {
+  return Api().Convert(Api().*member, text, 0);
 }
 
 std::string ScratchFolder() {
-  std::string folder = State().hostTempFolder;
-  if (folder.empty() && Api().KXA_GetTempFolder) folder = Api().TempFolder();
-  return folder;
+  const std::string& folder = State().hostTempFolder;
+  return folder.empty() ? Api().TempFolder() : folder;
 }
 
 struct FileDecoder {
   const char* contains;       // transfer-encoding text that selects it
   const char* outName;        // scratch output file
-  int (*TKestrixAPI::*convert)(const char*, const char*, int);
+  KXFileConverter TKestrixAPI::*convert;
   const char* startLog;
   const char* errorLog;
   const char* deleteErrorLog;
@@ -106,7 +100,6 @@ std::vector<std::string> TransferDecode(std::vector<std::string> lines, const st
       if (platform::FileExists(tmp)) platform::RemoveFile(tmp);
       if (!platform::AppendFile(tmp, JoinText(lines))) throw std::runtime_error("cannot write " + tmp);
       auto convert = Api().*d.convert;
-      if (!convert) throw std::runtime_error("no converter");
       convert(out.c_str(), tmp.c_str(), 0);
     } catch (const std::exception&) {
       Log(d.errorLog);
@@ -403,9 +396,8 @@ std::string AnalyseMessageText(const std::string& source) {
 
   // Step 9: subject decoding.
   const std::string lowerSubject = Lower(h.subject);
-  if ((ContainsText(lowerSubject, "iso-2022-jp") || ContainsText(lowerSubject, "utf-8") ||
-       ContainsText(lowerSubject, "euc-jp")) &&
-      Api().KXA_MIMEHeader)
+  if (ContainsText(lowerSubject, "iso-2022-jp") || ContainsText(lowerSubject, "utf-8") ||
+      ContainsText(lowerSubject, "euc-jp"))
     h.subject = Api().MimeHeader(h.subject, 1024, 0);
   if (Verbose()) Trace(" [db anly]Subject:" + h.subject + "\r\n" + JoinLines(body));
   Log(" [db anly]End...");

@@ -2,11 +2,6 @@
 
 namespace sparrel {
 
-CommandHandlers& Handlers() {
-  static CommandHandlers handlers;
-  return handlers;
-}
-
 CommandIds& RegisteredCommands() {
   static CommandIds ids;
   return ids;

@@ -1,5 +1,6 @@
 // The plug-in's menu commands, the IDs the host gave their items, and the
-// handlers the command dispatcher runs.
+// shape of the table of handlers the command dispatcher runs (the table
+// itself is filled by the top layer, plugin/app/command_table.hpp).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -15,20 +16,22 @@ enum class Command {
   HeaderCheck, Abuse, SendEtc, SpamCop, FolderWhite, WebCheck, CheckListAdd, Count
 };
 
-// Every command's handler; modules fill theirs in when the plug-in starts.
-// Results follow the command convention: 0 done, 1 stopped early; the
-// unlearn handlers answer 100 for a Japanese mail that is excluded.
+// Every command's handler. Results follow the command convention: 0 done,
+// 1 stopped early; the unlearn handlers answer 100 for a Japanese mail that
+// is excluded.
 struct CommandHandlers {
   std::array<std::function<int()>, static_cast<std::size_t>(Command::Count)> run;
   // The test judgement with its mode (0 from the menu).
   std::function<int(int)> bayesCheck;
-  // Runs the block-list download that first reads the service's directory.
+  // The block-list download the dispatcher runs first when the service's
+  // directory was never read.
   std::function<int()> downloadBlockList;
   std::function<int()>& operator[](Command c) { return run[static_cast<std::size_t>(c)]; }
 };
-CommandHandlers& Handlers();
 
-// Command IDs of each menu type (0 to 3), replaced whenever the host builds that menu again.
+// Command IDs of each menu type (0 to 3), replaced whenever the host builds
+// that menu again. They live from the library's load to its unload, like the
+// host binding: the host may build its menus before it starts the plug-in.
 class CommandIds {
  public:
   void ClearMenu(int menuType);

@@ -6,7 +6,7 @@
 #include "platform/services.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/process_state.hpp"
-#include "plugin/host/host_ops.hpp"
+#include "plugin/core/host_ops.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {

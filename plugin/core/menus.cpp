@@ -15,7 +15,8 @@ namespace {
 // Appends to one menu, registering each item with the host first.
 class MenuBuilder {
  public:
-  MenuBuilder(platform::MenuHandle menu, int type) : menu_(menu), type_(type) {}
+  MenuBuilder(platform::MenuHandle menu, int type, KXCommandProc dispatch)
+      : menu_(menu), type_(type), dispatch_(dispatch) {}
 
   MenuBuilder& Separator() {
     platform::AppendSeparator(menu_);
@@ -23,7 +24,7 @@ class MenuBuilder {
   }
   MenuBuilder& Item(std::string_view text, std::string_view help, Command command) {
     const std::string h(help);
-    const int id = Api().KXA_RegisterCommand(h.c_str(), type_, &DispatchCommand);
+    const int id = Api().KXA_RegisterCommand(h.c_str(), type_, dispatch_);
     RegisteredCommands().Add(type_, id, command);
     platform::AppendMenuItem(menu_, std::string(text), id);
     return *this;
@@ -35,19 +36,20 @@ class MenuBuilder {
   MenuBuilder Popup(std::string_view text) {
     const auto popup = platform::NewPopupMenu();
     platform::AppendPopup(menu_, popup, std::string(text));
-    return MenuBuilder(popup, type_);
+    return MenuBuilder(popup, type_, dispatch_);
   }
 
  private:
   platform::MenuHandle menu_;
   int type_;
+  KXCommandProc dispatch_;
 };
 
-void BuildMainMenu(platform::MenuHandle menu) {
+void BuildMainMenu(platform::MenuHandle menu, KXCommandProc dispatch) {
   if (auto stats = platform::SubMenuAt(menu, 4))
-    MenuBuilder(stats, kMainMenu).Separator().Item(msg::kMenuStatistics, msg::kHelpStatistics, Command::Statistics);
+    MenuBuilder(stats, kMainMenu, dispatch).Separator().Item(msg::kMenuStatistics, msg::kHelpStatistics, Command::Statistics);
   if (auto tools = platform::SubMenuAt(menu, 3))
-    MenuBuilder(tools, kMainMenu)
+    MenuBuilder(tools, kMainMenu, dispatch)
         .Separator()
         .Item(msg::kMenuRegisterSpamMain, msg::kHelpRegisterSpamAddress, Command::RegisterSpam)
         .Item(msg::kMenuSituationCheckMain, msg::kHelpSituationCheck, Command::SituationCheck);
@@ -68,9 +70,9 @@ void BuildLearnPopup(MenuBuilder& list) {
       .Item(msg::kMenuExtractUrls, msg::kHelpExtractUrls, Command::ExtractUrls);
 }
 
-void BuildMailListMenu(platform::MenuHandle menu) {
+void BuildMailListMenu(platform::MenuHandle menu, KXCommandProc dispatch) {
   const bool bayes = CurrentSettings().BayesOn();
-  MenuBuilder list(menu, kMailListMenu);
+  MenuBuilder list(menu, kMailListMenu, dispatch);
   list.Separator().Item(msg::kMenuRejudge, msg::kHelpRejudge, Command::Rejudge);
   if (bayes) {
     list.Item(msg::kMenuTestJudge, msg::kHelpTestJudge, Command::TestJudge);
@@ -103,17 +105,17 @@ void BuildMailListMenu(platform::MenuHandle menu) {
 
 }  // namespace
 
-void BuildMenu(KXHANDLE menu, int menuType) {
+void BuildMenu(KXHANDLE menu, int menuType, KXCommandProc dispatch) {
   RegisteredCommands().ClearMenu(menuType);
   const auto handle = static_cast<platform::MenuHandle>(menu);
   switch (menuType) {
-    case kMainMenu: BuildMainMenu(handle); break;
-    case kMailListMenu: BuildMailListMenu(handle); break;
+    case kMainMenu: BuildMainMenu(handle, dispatch); break;
+    case kMailListMenu: BuildMailListMenu(handle, dispatch); break;
     case kFolderTreeMenu:
-      MenuBuilder(handle, menuType).Separator().Item(msg::kMenuFolderWhite, msg::kHelpFolderWhite, Command::FolderWhite);
+      MenuBuilder(handle, menuType, dispatch).Separator().Item(msg::kMenuFolderWhite, msg::kHelpFolderWhite, Command::FolderWhite);
       break;
     case kMessageViewMenu:
-      MenuBuilder(handle, menuType)
+      MenuBuilder(handle, menuType, dispatch)
           .Separator()
           .Item(msg::kMenuWebCheck, msg::kHelpWebCheck, Command::WebCheck)
           .Item(msg::kMenuSituationCheckView, msg::kHelpSituationCheck, Command::SituationCheck)

@@ -1,11 +1,10 @@
 #include "plugin/core/process_state.hpp"
 
+#include "plugin/core/process_object.hpp"
+
 namespace sparrel {
 
-ProcessState& State() {
-  static ProcessState state;
-  return state;
-}
+ProcessState& State() { return ProcessObject<ProcessState>::Current(); }
 
 void ResetState() { State() = ProcessState{}; }
 

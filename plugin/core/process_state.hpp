@@ -1,5 +1,6 @@
-// The process-wide flags and values every part of the plug-in shares. They
-// are all false, zero or empty when the library loads.
+// The process-wide flags and values every part of the plug-in shares, and
+// the settings record. A new context starts them false, zero or empty
+// (plugin/app/plugin_context.hpp).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -42,11 +43,14 @@ struct ProcessState {
   CivilDate reportBaseDate;  // the day before 1 January of startYear
   Settings settings;         // the record the settings dialog holds
   RetrievalValues retrieval;
+  // The settings dialog's list-download button ("今すぐ更新"): disabled while a
+  // block-list download runs; commands and learning read it as "not busy".
+  bool downloadButtonEnabled = true;
 };
 
 ProcessState& State();
 inline Settings& CurrentSettings() { return State().settings; }
-// Puts every flag and value back to its load-time state (tests, reload).
+// Puts every flag and value back to its load-time state (tests).
 void ResetState();
 
 }  // namespace sparrel

@@ -10,8 +10,6 @@
 #include "plugin/core/secret_store.hpp"
 #include "plugin/core/text.hpp"
 #include "plugin/core/value_forms.hpp"
-#include "plugin/ui/forms.hpp"
-#include "plugin/ui/plugin_forms.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
@@ -144,22 +142,13 @@ void ReadProxy(const Reader& r, Settings& s) {
 }
 
 void ReadAccountsAndActions(const Reader& r, Settings& s) {
-  auto& dialog = SettingsForm();
   s.spamCopReg = r.Text(kSet, "SpamCopReg", "");
   s.spamCopMail = r.Text(kSet, "SpamCopMail", "");
   s.spamCopWeb = ReadSecret(r, kSet, "SpamCopWeb", OlderSecretForm::Plain);
-  dialog.spamCopOptionsEnabled = !s.spamCopReg.empty();
-  if (!s.spamCopReg.empty()) {
-    dialog.spamCopUserLabel = s.spamCopMail;
-    dialog.spamCopPasswordLabel = std::string(8, '*');  // the password is never shown
-  }
   s.mailOpe = r.Text(kSet, "MailOpe", "Trash");
   s.selFol = s.mailOpe == "Sel" ? r.Text(kSet, "SelFol", "") : "";
   s.hitSpamSound = r.Text(kSet, "HitSpamSound", "False");
-  if (s.hitSpamSound == "True") {
-    s.spamSoundPath = r.Text(kSet, "SpamSoundPath", "");
-    dialog.soundFileField = s.spamSoundPath;
-  }
+  if (s.hitSpamSound == "True") s.spamSoundPath = r.Text(kSet, "SpamSoundPath", "");
   s.mouseG = r.Text(kSet, "MouseG", "Off");
   s.mTop = r.Int(kSet, "MTop", "5");
   s.mDown = r.Int(kSet, "MDown", "1");
@@ -228,16 +217,11 @@ bool ReadSettings(std::mt19937& random) {
     Log(" [iniRead] Combzscheckerr:" + s.combzError);
   }
   s.smallDataSize = r.Text(kSet, "SmallDataSize", "False");
-  auto& dialog = SettingsForm();
-  dialog.ignoreSmallSizeChange = true;
-  dialog.smallDataSizeChecked = s.smallDataSize == "True";
-  dialog.ignoreSmallSizeChange = false;
 
   s.serialVerLimit = r.Text(kSet, "SerialVerLimit", "");
   ReadDirectoryCache(r, s, random);
 
   s.lastMessage = Base64Decode(r.Text(kSet, "LastMessage", ""));
-  if (!s.lastMessage.empty()) dialog.bannerText = ReplaceAll(s.lastMessage, "\\n", " ");
 
   if (!state.flags.listBuildDone) s.diffTime = r.Int(kSet, "DiffTime", "0");
   if (!state.flags.retrievalInProgress) s.spamMailCount = r.Int(kSet, "SpamMailCount", "0");

@@ -5,20 +5,14 @@
 #include "platform/files.hpp"
 #include "platform/profile.hpp"
 #include "plugin/core/log.hpp"
+#include "plugin/core/process_object.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/filter/dialogs.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
 
-FilterListSet& FilterLists() {
-  static FilterListSet lists;
-  return lists;
-}
-
-void CreateFilterLists() { FilterLists() = FilterListSet{}; }
-void FreeFilterLists() { FilterLists() = FilterListSet{}; }
-void FreeUrlBlockList() { FilterLists().urlBlockList.Clear(); }
+FilterListSet& FilterLists() { return ProcessObject<FilterListSet>::Current(); }
 
 namespace {
 std::string PluginFile(std::string_view name) { return State().pluginFolder + std::string(name); }
@@ -57,10 +51,8 @@ void ReloadTldTicksForDialog() {
 bool SaveRejectedTldTicks() {
   const auto& tld = FilterLists().rejectedTldList;
   if (tld.Size() == 0) return true;
-  const std::string path = PluginFile(kTldTicksFile);
-  auto file = platform::Profile::Load(path);
-  tld.WriteTicks(file);
-  return platform::WriteFileAtomic(path, file.Text());
+  // One read and one write; a ticks file that cannot be read is not replaced.
+  return platform::ChangeProfile(PluginFile(kTldTicksFile), [&](platform::Profile& file) { tld.WriteTicks(file); });
 }
 
 namespace {
@@ -116,15 +108,5 @@ bool SaveWhiteList(const WhiteList& list) {
 }
 
 bool IsUrlBlocked(std::string_view host) { return FilterLists().urlBlockList.Contains(host); }
-
-namespace {
-MasterBlockListAccess& Access() {
-  static MasterBlockListAccess access;
-  return access;
-}
-}  // namespace
-
-void SetMasterBlockListAccess(MasterBlockListAccess access) { Access() = std::move(access); }
-const MasterBlockListAccess& BlockListAccess() { return Access(); }
 
 }  // namespace sparrel

@@ -1,10 +1,8 @@
 // The process-wide lists of the filter: the two white lists, the URL block
-// list and the rejected top-level domains. Created, loaded and freed by the
-// plug-in's start-up and shutdown; read by the filter, the judge and the
-// commands on the mail client's thread.
+// list and the rejected top-level domains. Owned by the plug-in's context (a
+// process object, plugin/core/process_object.hpp), loaded by the start-up;
+// read by the filter, the judge and the commands on the mail client's thread.
 #pragma once
-#include <cstdint>
-#include <functional>
 #include <string_view>
 
 #include "plugin/filter/tld_list.hpp"
@@ -23,9 +21,6 @@ struct FilterListSet {
 };
 
 FilterListSet& FilterLists();
-void CreateFilterLists();  // empty lists
-void FreeFilterLists();
-void FreeUrlBlockList();
 
 // --- Start-up -------------------------------------------------------------
 // "Sparrel.ulb" into the URL block list when the file exists.
@@ -59,18 +54,5 @@ bool SaveWhiteList(const WhiteList& list);
 
 // Membership of a host name in the URL block list.
 bool IsUrlBlocked(std::string_view host);
-
-// --- The master block list, owned by the block-list module ----------------
-// Bound by the plug-in's start-up. Without a binding the lock counts as free
-// and the master list as empty: the IP add then takes the hop nearest the
-// sender, and URL extraction runs.
-struct MasterBlockListAccess {
-  std::function<bool()> heldByPlugin;  // this process holds the lock (a list update runs)
-  std::function<bool()> tryTake;       // take with a 1 ms time-out; false when busy
-  std::function<void()> release;
-  std::function<bool(std::uint32_t)> contains;  // while taken
-};
-void SetMasterBlockListAccess(MasterBlockListAccess access);
-const MasterBlockListAccess& BlockListAccess();
 
 }  // namespace sparrel

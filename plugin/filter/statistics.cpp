@@ -7,6 +7,7 @@
 #include "platform/services.hpp"
 #include "plugin/core/date_time.hpp"
 #include "plugin/core/log.hpp"
+#include "plugin/core/process_object.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/text.hpp"
 
@@ -62,10 +63,7 @@ long long SumRow(const ReportSheet& sheet, int row) {
   return sum;
 }
 
-ReportSheet& SheetInUse() {
-  static ReportSheet sheet;
-  return sheet;
-}
+ReportSheet& SheetInUse() { return ProcessObject<ReportSheet>::Current(); }
 
 }  // namespace
 

@@ -33,7 +33,7 @@ void ComputeTotals(ReportSheet& sheet);
 void AddRetrievalCounts(ReportSheet& sheet, int column, int received, int spam);
 
 std::string ReportFilePath(int year);  // in the plug-in folder
-ReportSheet& Statistics();             // the sheet in use
+ReportSheet& Statistics();             // the sheet in use (a process object)
 
 // Resets the sheet for the current year and writes its file.
 bool NewReportSheet(const std::string& path);

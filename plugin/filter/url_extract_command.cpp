@@ -4,11 +4,11 @@
 
 #include "platform/files.hpp"
 #include "platform/message_pump.hpp"
+#include "plugin/core/block_list_lock.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/text.hpp"
 #include "plugin/filter/dialogs.hpp"
-#include "plugin/filter/filter_lists.hpp"
 #include "plugin/filter/url_list.hpp"
 #include "plugin/host/kestrix_api.hpp"
 #include "sparrel/messages.hpp"
@@ -16,7 +16,7 @@
 namespace sparrel {
 
 int ExtractUrlsCommand(const MailDecoder& decode) {
-  if (BlockListAccess().heldByPlugin && BlockListAccess().heldByPlugin()) {
+  if (BlockListLockHeld()) {
     Log(" [URL Extract]Data Already Locked...");
     return 1;
   }

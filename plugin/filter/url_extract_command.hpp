@@ -5,8 +5,8 @@
 
 namespace sparrel {
 
-// Turns a mail's raw source into the text the tokenizer sees (bound to the
-// classifier's decoder by the plug-in's start-up).
+// Turns a mail's raw source into the text the tokenizer sees (the command
+// table passes the classifier's AnalyseMessageText).
 using MailDecoder = std::function<std::string(const std::string& source)>;
 
 // 0 when hosts were found and saved; 1 when the block list is being

@@ -8,6 +8,7 @@
 
 #include "platform/files.hpp"
 #include "platform/message_pump.hpp"
+#include "plugin/core/block_list_lock.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/text.hpp"
@@ -238,28 +239,31 @@ int AddAddressBookToWhiteList(const std::function<void(int, int)>& progress) {
 
 namespace {
 
-// Holds the master block list's lock for one scope, when it could be taken.
+// Holds BlockListLock for one scope when it could be taken within 1 ms.
+// Before the lock is made (no start-up) the master list counts as free and
+// empty: the IP add then takes the hop nearest the sender.
 class MasterListLock {
  public:
-  MasterListLock() {
-    const auto& access = BlockListAccess();
-    taken_ = !access.tryTake || access.tryTake();
+  MasterListLock() : lock_(BlockLists().lock.get()) {
+    if (!lock_) return;
+    try {
+      lock_->Take(1);
+    } catch (const platform::LockError&) {
+      busy_ = true;
+    }
   }
   ~MasterListLock() {
-    if (taken_ && BlockListAccess().tryTake && BlockListAccess().release) BlockListAccess().release();
+    if (lock_ && !busy_) lock_->Release();
   }
   MasterListLock(const MasterListLock&) = delete;
   MasterListLock& operator=(const MasterListLock&) = delete;
-  bool Taken() const { return taken_; }
+  bool Taken() const { return !busy_; }
+  bool Contains(const std::string& ip) const { return lock_ && lock_->IndexOf(IpToNumber(ip)) >= 0; }
 
  private:
-  bool taken_ = false;
+  BlockListLock* lock_;
+  bool busy_ = false;
 };
-
-bool InMasterBlockList(const std::string& ip) {
-  const auto& contains = BlockListAccess().contains;
-  return contains && contains(IpToNumber(ip));
-}
 
 std::string LastSubjectLine(const std::vector<std::string>& candidates) {
   std::string subject;
@@ -292,7 +296,7 @@ int AddSendingIpToWhiteList(bool interactive) {
       return 1;
     }
     for (auto it = ips.rbegin(); it != ips.rend() && !blocked; ++it) {
-      if (InMasterBlockList(*it)) {
+      if (lock.Contains(*it)) {
         chosen = *it;
         blocked = true;
       }

@@ -2,9 +2,15 @@
 
 #include <cstring>
 
-#include "plugin/core/text.hpp"
-
 namespace sparrel {
+namespace {
+// ASCII letters only: version texts are ASCII.
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+}  // namespace
 
 TKestrixAPI& Api() {
   static TKestrixAPI api;
@@ -13,14 +19,14 @@ TKestrixAPI& Api() {
 
 bool VersionAccepted(const std::string& version) {
   if (version.size() >= 8) return true;
-  return ToLowerAscii(version) >= "2.08.00";
+  return Lower(version) >= "2.08.00";
 }
 
 bool TKestrixAPI::Bind(const std::function<void*(const char*)>& lookup) {
   *this = TKestrixAPI{};
   bool complete = true;
 #define KXA_BIND(ret, name, args)                                  \
-  name = reinterpret_cast<ret(*) args>(lookup(#name));             \
+  name = reinterpret_cast<ret(KX_CALL*) args>(lookup(#name));     \
   complete = complete && name != nullptr;
   KXA_FUNCTIONS(KXA_BIND)
 #undef KXA_BIND
@@ -35,7 +41,7 @@ bool TKestrixAPI::Bind(const std::function<void*(const char*)>& lookup) {
 std::optional<std::string> TKestrixAPI::Take(char* text) const {
   if (!text) return std::nullopt;
   std::string copy(text);
-  if (KXA_Free) KXA_Free(text);
+  KXA_Free(text);
   return copy;
 }
 
@@ -76,7 +82,7 @@ std::vector<std::string> TKestrixAPI::SelectedMails() const {
 
 void TKestrixAPI::SetMessageText(const std::string& text) const { KXA_SetMessageText(0, text.c_str()); }
 
-std::string TKestrixAPI::Convert(char* (*converter)(const char*, int), const std::string& text, int encode) const {
+std::string TKestrixAPI::Convert(KXTextConverter converter, const std::string& text, int encode) const {
   return Take(converter(text.c_str(), encode)).value_or(text);
 }
 

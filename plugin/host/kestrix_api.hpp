@@ -11,7 +11,7 @@
 namespace sparrel {
 
 struct TKestrixAPI {
-#define KXA_POINTER(ret, name, args) ret(*name) args = nullptr;
+#define KXA_POINTER(ret, name, args) ret(KX_CALL* name) args = nullptr;
   KXA_FUNCTIONS(KXA_POINTER)
 #undef KXA_POINTER
 
@@ -34,7 +34,7 @@ struct TKestrixAPI {
   std::vector<std::string> SelectedMails() const;  // KXA_GetNextMail over the selection
   void SetMessageText(const std::string& text) const;
   // The converters in decode (0) or encode (1) direction; the text unchanged when the host gives nothing.
-  std::string Convert(char* (*converter)(const char*, int), const std::string& text, int encode) const;
+  std::string Convert(KXTextConverter converter, const std::string& text, int encode) const;
   std::string MimeHeader(const std::string& text, int bufferSize, int encode) const;
 };
 

@@ -13,9 +13,22 @@
 extern "C" {
 #endif
 
+/* The calling convention of the mail client's functions and of the plug-in
+ * functions it calls (the callbacks, the exported entry points, command
+ * procedures): the plain Windows calls (stdcall) on Windows; elsewhere the
+ * platform's own. */
+#if defined(_WIN32)
+#define KX_CALL __stdcall
+#else
+#define KX_CALL
+#endif
+
 typedef intptr_t KXHANDLE;
-typedef void (*KXCommandProc)(KXHANDLE window, int commandId);
-typedef int (*KXUICallbackProc)(KXHANDLE window, int commandId);
+typedef void(KX_CALL* KXCommandProc)(KXHANDLE window, int commandId);
+typedef int(KX_CALL* KXUICallbackProc)(KXHANDLE window, int commandId);
+/* The shapes of the text and file converters below. */
+typedef char*(KX_CALL* KXTextConverter)(const char* text, int encode);
+typedef int(KX_CALL* KXFileConverter)(const char* outFile, const char* inFile, int encode);
 
 /* Host functions, in binding order. The X-macro keeps the declaration, the
  * binding table and the host's export list in step. */
@@ -76,7 +89,7 @@ typedef int (*KXUICallbackProc)(KXHANDLE window, int commandId);
   X(int, KXA_Connect, (int online))                                                               \
   X(int, KXA_SetStatus, (const char* mailId, int set, int reset))
 
-#define KXA_DECLARE(ret, name, args) ret name args;
+#define KXA_DECLARE(ret, name, args) ret KX_CALL name args;
 KXA_FUNCTIONS(KXA_DECLARE)
 #undef KXA_DECLARE
 

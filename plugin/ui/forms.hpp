@@ -1,6 +1,9 @@
 // The plug-in's three forms as models: what their controls hold and what the
-// rest of the plug-in reads from them. The settings dialog also holds the
-// settings record (in the process state) and the statistics sheet.
+// rest of the plug-in reads from them. What the dialog holds for the whole
+// plug-in lives below this layer: the settings record and the list-download
+// button's state in the process state (plugin/core/process_state.hpp), the
+// classifier's counter texts in its state, the statistics sheet in the
+// filter's.
 #pragma once
 #include <array>
 #include <string>
@@ -19,15 +22,13 @@ struct ProgressDialog {
 
 // TForm1: the settings dialog.
 struct SettingsDialog {
-  std::string bannerText;             // the scrolling line
-  bool downloadButtonEnabled = true;  // disabled while a block-list download runs
+  std::string bannerText;  // the scrolling line
   bool smallDataSizeChecked = false;
   bool ignoreSmallSizeChange = false;
   std::string spamCopUserLabel, spamCopPasswordLabel;
   bool spamCopOptionsEnabled = false;
   std::string soundFileField;
   std::array<std::string, 5> hotKeyControls;
-  std::string spamCountLabel, spamTokenLabel, cleanCountLabel, cleanTokenLabel;
   bool mailWhiteListVisible = true, ipWhiteListVisible = true;
   int pageIndex = 0;
   bool shown = false;

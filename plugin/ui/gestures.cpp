@@ -1,17 +1,11 @@
 #include "plugin/ui/gestures.hpp"
 
+#include "plugin/core/process_object.hpp"
 #include "plugin/ui/plugin_forms.hpp"
 
 namespace sparrel {
 namespace {
-struct GestureState {
-  bool suppression = false;
-  bool hook = false;
-};
-GestureState& Gestures() {
-  static GestureState state;
-  return state;
-}
+GestureState& Gestures() { return ProcessObject<GestureState>::Current(); }
 }  // namespace
 
 bool ContextMenuSuppressionActive() { return Gestures().suppression; }

@@ -5,6 +5,12 @@
 
 namespace sparrel {
 
+// The gesture hook and the suppressed context menu (a process object).
+struct GestureState {
+  bool suppression = false;
+  bool hook = false;
+};
+
 bool ContextMenuSuppressionActive();
 void EndContextMenuSuppression();
 // Installs the gesture hook; true when it reports the alternative view.

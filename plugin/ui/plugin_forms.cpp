@@ -1,12 +1,9 @@
 #include "plugin/ui/plugin_forms.hpp"
 
+#include "plugin/core/process_object.hpp"
+
 namespace sparrel {
 
-PluginFormSet& Forms() {
-  static PluginFormSet forms;
-  return forms;
-}
-
-void ResetForms() { Forms() = PluginFormSet{}; }
+PluginFormSet& Forms() { return ProcessObject<PluginFormSet>::Current(); }
 
 }  // namespace sparrel

@@ -1,4 +1,5 @@
-// The process's forms, created at start-up and released at shutdown.
+// The process's forms, created at start-up and released at shutdown (a
+// process object, plugin/core/process_object.hpp).
 #pragma once
 #include "plugin/ui/forms.hpp"
 
@@ -12,6 +13,5 @@ struct PluginFormSet {
 
 PluginFormSet& Forms();
 inline SettingsDialog& SettingsForm() { return Forms().settings; }
-void ResetForms();
 
 }  // namespace sparrel

@@ -6,55 +6,27 @@
 #include <chrono>
 #include <random>
 
-#include "fake_host.hpp"
 #include "fuzz/tokenizer_fuzz_entry.hpp"
 #include "platform/files.hpp"
 #include "platform/text_codec.hpp"
 #include "plugin/bayes/learning.hpp"
 #include "plugin/core/text.hpp"
+#include "tests/support/hostile_mail.hpp"
+#include "tests/support/plugin_environment.hpp"
 
 namespace sparrel {
 namespace {
 
-using testing::FakeHost;
+using test::PluginEnvironment;
 
 std::size_t Feed(const std::string& s) {
   return fuzz::TokenizeOnce(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
 }
 
-const char* const kPieces[] = {
-    "From: a@b\r\n", "Subject: =?utf-8?B?", "Subject: x\r\n", "Content-Type: multipart/mixed; boundary=\"ABCD\"\r\n",
-    "Content-Type: text/html; charset=iso-2022-jp\r\n", "Content-Type: text/plain; charset=utf-7\r\n",
-    "Content-Transfer-Encoding: base64\r\n", "Content-Transfer-Encoding: quoted-printable\r\n", "\r\n", "--ABCD\r\n",
-    "--ABCD--\r\n", "aGVsbG8gd29y", "=4", "=\r\n", "\x1b$B", "\x1b(B", "<html><body><p>", "<a href=\"", "<img src=",
-    "</div></table>", "<!--", "<script>", "\x82", "\x81\x40", "\x83", "\0", "\xff\xfe", "\t", "\r", "\n",
-    "X-Mailer: ", "X-Mail-Agent: ", "boundary=\"", "\"", "$$$", "0x1F", "*****", "word ", "ことば", "する",
-};
-
-std::string Generate(std::mt19937& rng) {
-  std::string s(1, static_cast<char>(rng() & 0xFF));  // the knobs byte
-  const int parts = static_cast<int>(rng() % 40);
-  for (int i = 0; i < parts; ++i) {
-    switch (rng() % 4) {
-      case 0:
-      case 1: {
-        const std::string piece = kPieces[rng() % (sizeof kPieces / sizeof *kPieces)];
-        s += piece.empty() ? std::string(1, '\0') : piece;
-        break;
-      }
-      case 2:
-        for (int k = static_cast<int>(rng() % 64); k > 0; --k) s += static_cast<char>(rng() & 0xFF);
-        break;
-      default:
-        for (int k = static_cast<int>(rng() % 32); k > 0; --k) s += static_cast<char>('a' + rng() % 26);
-        s += ' ';
-    }
-  }
-  return s;
-}
+std::string Generate(std::mt19937& rng) { return test::GenerateHostileMail(rng); }
 
 TEST(HostileInput, BoundedReplayOfGeneratedInputs) {
-  FakeHost host;
+  PluginEnvironment env;
   std::mt19937 rng(20240315);
   const auto start = std::chrono::steady_clock::now();
   int runs = 0;
@@ -66,7 +38,7 @@ TEST(HostileInput, BoundedReplayOfGeneratedInputs) {
 }
 
 TEST(HostileInput, SpecialCases) {
-  FakeHost host;
+  PluginEnvironment env;
   const std::string head = "From: a@b\r\nSubject: s\r\n";
   // Binary bytes and NULs.
   std::string binary = head + "\r\n";
@@ -108,19 +80,18 @@ TEST(HostileInput, SpecialCases) {
 }
 
 TEST(HostileInput, LearningHostileMailNeverLosesTheDatabase) {
-  FakeHost host;
-  host.AddMail("good", "From: a@b\r\nSubject: s:\r\n\r\nkeep\tthese\twords\r\n");
+  PluginEnvironment env;
+  env.host.SetCurrentMail(env.host.AddMail("From: a@b\r\nSubject: s:\r\n\r\nkeep\tthese\twords\r\n"));
   CmdSpamLearn();
-  const auto before = platform::ReadFile(host.plugin.path + "Sparrel.spm").value();
+  const auto before = platform::ReadFile(env.PluginFolder() + "Sparrel.spm").value();
   std::mt19937 rng(7);
   for (int i = 0; i < 50; ++i) {
-    host.AddMail("bad" + std::to_string(i), Generate(rng));
-    host.current = "bad" + std::to_string(i);
+    env.host.SetCurrentMail(env.host.AddMail(Generate(rng)));
     CmdSpamLearn();
   }
   int index = 0;
   EXPECT_TRUE(Classifier().spamTokenDb.Find("these", index));
-  const auto after = platform::ReadFile(host.plugin.path + "Sparrel.spm").value();
+  const auto after = platform::ReadFile(env.PluginFolder() + "Sparrel.spm").value();
   EXPECT_EQ(after.size() % 27, 0u);
   ASSERT_GE(after.size(), before.size());
   for (std::size_t e = 0; e < before.size(); e += 27)  // learned words stay where they were

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "fake_host.hpp"
+#include "tests/support/plugin_environment.hpp"
 #include "platform/files.hpp"
 #include "plugin/bayes/incomplete_beta.hpp"
 #include "plugin/bayes/settings_page.hpp"
@@ -15,7 +15,7 @@
 namespace sparrel {
 namespace {
 
-using testing::FakeHost;
+using test::PluginEnvironment;
 
 struct Dbs {
   TD2WordList spam, clean;
@@ -216,7 +216,7 @@ TEST(Scoring, IncompleteBetaAndStudentTail) {
 }
 
 TEST(Scoring, ScoreCurrentTokensByModeWithLogLines) {
-  FakeHost host;
+  PluginEnvironment env;
   auto& s = State().settings;
   s.logging = "True";
   auto& c = Classifier();
@@ -232,7 +232,7 @@ TEST(Scoring, ScoreCurrentTokensByModeWithLogLines) {
   c.mailTokenList.clear();
   s.bayes.mode = "GF";
   EXPECT_EQ(ScoreCurrentTokens(), 0.0f);
-  const std::string log = platform::ReadFile(host.plugin.path + "Sparrel.log").value_or("");
+  const std::string log = platform::ReadFile(env.PluginFolder() + "Sparrel.log").value_or("");
   EXPECT_NE(log.find(" [SpamJudgeTest]Start!\r\n"), std::string::npos);
   EXPECT_NE(log.find(" [SpamJudgeTest]Count 4\r\n"), std::string::npos);
   EXPECT_NE(log.find(" [SpamJudgeTest]Judgement: 0.0"), std::string::npos);

@@ -7,7 +7,7 @@
 
 #include "platform/files.hpp"
 #include "sparrel/messages.hpp"
-#include "test_folder.hpp"
+#include "tests/support/plugin_environment.hpp"
 
 namespace sparrel {
 namespace {
@@ -153,7 +153,7 @@ TEST(TokenDb, PutOverwritesInPlace) {
 }
 
 TEST(TokenDb, SaveAndLoadRoundTrip) {
-  TestFolder dir;
+  test::TempFolder dir;
   TD2WordList db;
   for (int i = 0; i < 101; ++i) db.Add("word" + std::to_string(i), static_cast<std::uint16_t>(i + 1), i * 1000);
   db.SaveToFile(dir.path + "t.spm");
@@ -172,7 +172,7 @@ TEST(TokenDb, SaveAndLoadRoundTrip) {
 }
 
 TEST(TokenDb, EmptyFileLoadsEmptyAndBadSizeFailsLeavingListEmptyAndFileUntouched) {
-  TestFolder dir;
+  test::TempFolder dir;
   platform::WriteFileAtomic(dir.path + "zero", "");
   TD2WordList db;
   db.Add("keep", 1, 0);
@@ -192,7 +192,7 @@ TEST(TokenDb, EmptyFileLoadsEmptyAndBadSizeFailsLeavingListEmptyAndFileUntouched
 }
 
 TEST(TokenDb, FileLargerThanTheLimitIsRefusedBeforeAllocating) {
-  TestFolder dir;
+  test::TempFolder dir;
   const std::string path = dir.path + "huge.spm";
   platform::WriteFileAtomic(path, "");
   std::filesystem::resize_file(path, (static_cast<std::uintmax_t>(kTokenDbFull) + 1) * kEntryBytes);  // sparse

@@ -4,20 +4,20 @@
 
 #include <filesystem>
 
-#include "fake_host.hpp"
+#include "tests/support/plugin_environment.hpp"
+#include "tests/support/sparrel_tool.hpp"
 #include "platform/files.hpp"
 #include "platform/message_pump.hpp"
 #include "platform/text_codec.hpp"
 #include "plugin/bayes/classifier_state.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/text.hpp"
-#include "test_folder.hpp"
 #include "tools/sparrel-tool/report.hpp"
 
 namespace sparrel {
 namespace {
 
-using testing::FakeHost;
+using test::PluginEnvironment;
 
 std::string Sjis(const std::string& utf8) { return platform::Utf8ToCp932(utf8); }
 
@@ -43,7 +43,7 @@ TEST(Tokenizer, SeparatorTableHas123EntriesInOrder) {
 }
 
 TEST(Tokenizer, StopWordListHoldsTheResourceWords) {
-  FakeHost host;
+  PluginEnvironment env;
   const auto& sw = Classifier().stopWords;
   EXPECT_EQ(sw.Count(), 223u);  // 224 lines, "html" twice
   EXPECT_TRUE(sw.Contains("Subject"));
@@ -105,13 +105,13 @@ TEST(Tokenizer, StripTokenEdgesAndAcceptance) {
 }
 
 TEST(Tokenizer, NoMailerYieldsNonexmailer) {
-  FakeHost host;
+  PluginEnvironment env;
   const auto t = Tokens("From: a@b.example\r\nSubject: hi\r\n\r\nbody text\r\n");
   EXPECT_TRUE(Has(t, "NONEXMAILER"));
 }
 
 TEST(Tokenizer, AnalysedTextLayout) {
-  FakeHost host;
+  PluginEnvironment env;
   const std::string a = AnalyseMessageText(
       "From: User <Me@Example.COM>\r\nX-Mail-Agent: Agent X\r\nX-Mailer: My Mailer 1.0 with a very long name\r\n"
       "Subject: Hello There\r\n\r\nline one\r\nline two\r\n");
@@ -120,13 +120,13 @@ TEST(Tokenizer, AnalysedTextLayout) {
 }
 
 TEST(Tokenizer, EmptySourceGivesNo) {
-  FakeHost host;
+  PluginEnvironment env;
   EXPECT_EQ(AnalyseMessageText(""), "NO");
   EXPECT_TRUE(Tokens("").empty());
 }
 
 TEST(Tokenizer, FoldedEncodedSubjectKeepsAllPiecesWithoutBlanks) {
-  FakeHost host;
+  PluginEnvironment env;
   const std::string src =
       "Subject: =?utf-8?B?44GC?=\r\n =?utf-8?B?44GE?=\r\n\t=?utf-8?B?44GG?=\r\nFrom: x@y\r\n\r\nbody\r\n";
   const auto h = ScanMailHeader(SplitLines(src));
@@ -136,7 +136,7 @@ TEST(Tokenizer, FoldedEncodedSubjectKeepsAllPiecesWithoutBlanks) {
 }
 
 TEST(Tokenizer, MultipartWithOneBoundaryLineIsTokenizedRaw) {
-  FakeHost host;
+  PluginEnvironment env;
   const std::string src =
       "From: a@b\r\nContent-Type: multipart/mixed; boundary=\"XXXXBOUND\"\r\n\r\n--XXXXBOUND\r\n"
       "Content-Transfer-Encoding: base64\r\n\r\naGVsbG8gd29ybGQ=\r\n";
@@ -145,7 +145,7 @@ TEST(Tokenizer, MultipartWithOneBoundaryLineIsTokenizedRaw) {
 }
 
 TEST(Tokenizer, MultipartDecodesTextPartsAndDropsOthers) {
-  FakeHost host;
+  PluginEnvironment env;
   const std::string src =
       "From: a@b\r\nContent-Type: multipart/alternative; boundary=\"BOUNDARY1\"\r\n\r\npreamble\r\n"
       "--BOUNDARY1\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n"
@@ -167,9 +167,9 @@ TEST(Tokenizer, MultipartDecodesTextPartsAndDropsOthers) {
   EXPECT_EQ(a.find("hidden"), std::string::npos);
   EXPECT_EQ(a.find("notypepartword"), std::string::npos);
   EXPECT_EQ(a.find("binarypartword"), std::string::npos);
-  EXPECT_FALSE(platform::FileExists(host.temp.path + "Sparrel.tmp"));
-  EXPECT_FALSE(platform::FileExists(host.temp.path + "Sparrel.b64"));
-  EXPECT_FALSE(platform::FileExists(host.temp.path + "Sparrel.qp"));
+  EXPECT_FALSE(platform::FileExists(env.TempFolder() + "Sparrel.tmp"));
+  EXPECT_FALSE(platform::FileExists(env.TempFolder() + "Sparrel.b64"));
+  EXPECT_FALSE(platform::FileExists(env.TempFolder() + "Sparrel.qp"));
 }
 
 std::string Iso2022Mail(bool foldedCharset) {
@@ -181,14 +181,14 @@ std::string Iso2022Mail(bool foldedCharset) {
 }
 
 TEST(Tokenizer, Iso2022JpWithNoJpMailGivesJp) {
-  FakeHost host;
+  PluginEnvironment env;
   State().settings.bayes.noJpMail = "True";
   EXPECT_EQ(AnalyseMessageText(Iso2022Mail(false)), "JP");
   EXPECT_TRUE(Classifier().japaneseMailFlag);
 }
 
 TEST(Tokenizer, Iso2022JpIsConvertedAndSplitInJapaneseMode) {
-  FakeHost host;
+  PluginEnvironment env;
   const auto t = Tokens(Iso2022Mail(false));
   EXPECT_TRUE(Classifier().japaneseMailFlag);
   // "に" and "は" are separators; the subject runs into the first body line.
@@ -198,7 +198,7 @@ TEST(Tokenizer, Iso2022JpIsConvertedAndSplitInJapaneseMode) {
 }
 
 TEST(Tokenizer, FoldedCharsetIsMissedButTheEscapeSequenceIsSeen) {
-  FakeHost host;
+  PluginEnvironment env;
   const auto h = ScanMailHeader(SplitLines(Iso2022Mail(true)));
   EXPECT_EQ(h.contentType, " text/plain;");
   const auto t = Tokens(Iso2022Mail(true));
@@ -207,7 +207,7 @@ TEST(Tokenizer, FoldedCharsetIsMissedButTheEscapeSequenceIsSeen) {
 }
 
 TEST(Tokenizer, TokenLimitAndLineCap) {
-  FakeHost host;
+  PluginEnvironment env;
   std::string src = "From: a@b\r\nX-Mailer: m\r\nSubject: s\r\n\r\n";
   for (int i = 0; i < 400; ++i) src += "word" + std::to_string(i) + "x\t\r\n";
   // 400 lines are capped to 210; with TAB separators 210 body tokens + header tokens > 299.
@@ -236,7 +236,7 @@ TEST(Tokenizer, GoldenFiles) {
   int compared = 0;
   for (const auto& name : platform::ListFiles(dir)) {
     if (name.size() < 4 || name.substr(name.size() - 4) != ".eml") continue;
-    FakeHost host;
+    PluginEnvironment env;
     const std::string source = platform::ReadFile(dir + name).value();
     const std::string report = platform::Cp932ToUtf8(offline::TokensReport(source));
     const std::string golden = dir + name.substr(0, name.size() - 4) + ".tokens";
@@ -253,25 +253,16 @@ TEST(Tokenizer, GoldenFiles) {
 namespace sparrel {
 namespace {
 
-std::string RunTool(const std::string& args) {
-  std::string out;
-  if (FILE* p = ::popen((std::string(SPARREL_BIN_DIR) + "/sparrel-tool " + args + " 2>&1").c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
+using test::RunSparrelTool;
 
 TEST(SparrelTool, TokensPrintsTheGoldenReportAndScoreUsesTheFolder) {
   const std::string dir = std::string(SPARREL_TEST_FIXTURES) + "/bayes/";
-  if (!platform::FileExists(std::string(SPARREL_BIN_DIR) + "/sparrel-tool")) GTEST_SKIP() << "sparrel-tool not built";
-  EXPECT_EQ(RunTool("tokens " + dir + "plain.eml"), platform::ReadFile(dir + "plain.tokens").value());
-  TestFolder folder;
-  EXPECT_NE(RunTool("learn spam --plugin-folder " + folder.path + " " + dir + "plain.eml").find("learned 1 of 1 mails"),
+  if (!test::SparrelToolBuilt()) GTEST_SKIP() << "sparrel-tool not built";
+  EXPECT_EQ(RunSparrelTool("tokens " + dir + "plain.eml"), platform::ReadFile(dir + "plain.tokens").value());
+  test::TempFolder folder;
+  EXPECT_NE(RunSparrelTool("learn spam --plugin-folder " + folder.path + " " + dir + "plain.eml").find("learned 1 of 1 mails"),
             std::string::npos);
-  const std::string score = RunTool("score " + dir + "plain.eml --plugin-folder " + folder.path + " --mode GR");
+  const std::string score = RunSparrelTool("score " + dir + "plain.eml --plugin-folder " + folder.path + " --mode GR");
   EXPECT_NE(score.find("mode GR, SpamMailCount 1, WhiteMailCount 0"), std::string::npos) << score;
   EXPECT_NE(score.find("score "), std::string::npos);
   EXPECT_EQ(platform::FileSize(folder.path + "Sparrel.spm").value() % 27, 0u);
@@ -280,13 +271,13 @@ TEST(SparrelTool, TokensPrintsTheGoldenReportAndScoreUsesTheFolder) {
 // An empty or missing folder is an error: nothing lands in the root folder.
 TEST(SparrelTool, EmptyOrMissingPluginFolderIsAnError) {
   const std::string mail = std::string(SPARREL_TEST_FIXTURES) + "/bayes/plain.eml";
-  if (!platform::FileExists(std::string(SPARREL_BIN_DIR) + "/sparrel-tool")) GTEST_SKIP() << "sparrel-tool not built";
-  TestFolder folder;
+  if (!test::SparrelToolBuilt()) GTEST_SKIP() << "sparrel-tool not built";
+  test::TempFolder folder;
   const std::string cwd = std::filesystem::current_path().string();
   std::filesystem::current_path(folder.path);  // where a relative mistake would land
   for (const std::string& args : {"learn spam --plugin-folder '' " + mail, "learn clean --plugin-folder missing " + mail,
                                   "score " + mail + " --plugin-folder ''", "score " + mail + " --plugin-folder missing"}) {
-    const std::string out = RunTool(args);
+    const std::string out = RunSparrelTool(args);
     EXPECT_NE(out.find("sparrel-tool: "), std::string::npos) << args << "\n" << out;
     EXPECT_EQ(out.find("learned"), std::string::npos) << args;
   }

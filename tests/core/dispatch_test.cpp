@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "fake_host.hpp"
+#include "tests/support/plugin_environment.hpp"
 #include "platform/files.hpp"
 #include "platform/menu.hpp"
 #include "platform/message_pump.hpp"
-#include "plugin/core/commands.hpp"
+#include "plugin/app/command_table.hpp"
+#include "plugin/app/dispatch.hpp"
+#include "plugin/app/periodic.hpp"
+#include "plugin/core/block_list_lock.hpp"
 #include "plugin/core/menus.hpp"
-#include "plugin/core/periodic.hpp"
 #include "plugin/core/text.hpp"
-#include "plugin/filter/block_list_lock.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
@@ -34,7 +35,7 @@ class DispatchTest : public ::testing::Test {
   // Builds the mail list's menu and answers the ID of the item with `text`.
   int IdOf(std::string_view text, int type = kMailListMenu) {
     const auto menu = platform::NewMenu();
-    BuildMenu(menu, type);
+    BuildMenu(menu, type, &DispatchCommand);
     return FindId(menu, text);
   }
   static int FindId(platform::MenuHandle menu, std::string_view text) {
@@ -80,7 +81,7 @@ TEST_F(DispatchTest, GuardsRefuseInOrderAndLogTheirLines) {
 
 TEST_F(DispatchTest, CommandChosenWhileAnotherPumpsMessagesIsRefused) {
   const auto menu = platform::NewMenu();
-  BuildMenu(menu, kMailListMenu);
+  BuildMenu(menu, kMailListMenu, &DispatchCommand);
   const int many = FindId(menu, msg::kMenuSpamLearnMany);
   const int rejudge = FindId(menu, msg::kMenuRejudge);
   Handlers()[Command::SpamLearnMany] = [&] {
@@ -123,13 +124,15 @@ TEST_F(DispatchTest, UnknownDirectoryNeedsAConnectionFirst) {
 
 TEST_F(DispatchTest, FolderSendersAreNotTakenFromTopOrTrashFolders) {
   const int id = IdOf(msg::kMenuFolderWhite, kFolderTreeMenu);
-  env.host.folderNames[env.host.currentFolder] = "[Main]";
+  auto& host = env.host.host();
+  ASSERT_TRUE(host.SetCurrentFolder("Main.mb\\"));  // shown as "[Main]"
   RunDispatch(id);
-  env.host.folderNames[env.host.currentFolder] = std::string(msg::kTrashName);
+  ASSERT_TRUE(host.SetCurrentFolder("trash"));
   RunDispatch(id);
   EXPECT_TRUE(ran.empty());
   EXPECT_EQ(LogText().find("White List Add(Folder)"), std::string::npos);
-  env.host.folderNames[env.host.currentFolder] = "Friends";
+  ASSERT_TRUE(env.host.store().ResolveFolder("Friends", host.currentMailbox, false, true));
+  ASSERT_TRUE(host.SetCurrentFolder("Friends"));
   RunDispatch(id);
   EXPECT_EQ(ran, std::vector<Command>{Command::FolderWhite});
 }
@@ -142,7 +145,7 @@ TEST_F(DispatchTest, UnlearningAJapaneseMailExplainsWhy) {
 
 TEST_F(DispatchTest, MenusFollowTheSettings) {
   const auto menu = platform::NewMenu();
-  BuildMenu(menu, kMailListMenu);
+  BuildMenu(menu, kMailListMenu, &DispatchCommand);
   EXPECT_NE(FindId(menu, msg::kMenuTestJudge), 0);
   // Without an account the SpamCop item is gray and has no command.
   bool grayed = false;
@@ -155,7 +158,7 @@ TEST_F(DispatchTest, MenusFollowTheSettings) {
   CurrentSettings().bayes.bayesOn = "False";
   CurrentSettings().spamCopReg = "yes";
   const auto again = platform::NewMenu();
-  BuildMenu(again, kMailListMenu);
+  BuildMenu(again, kMailListMenu, &DispatchCommand);
   EXPECT_EQ(FindId(again, msg::kMenuTestJudge), 0);
   EXPECT_EQ(FindId(again, msg::kMenuSpamLearn), 0);
   EXPECT_EQ(FindId(again, msg::kMenuAutoLearn), 0);

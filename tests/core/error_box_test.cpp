@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_host.hpp"
+#include "tests/support/plugin_environment.hpp"
 #include "platform/files.hpp"
 #include "sparrel/messages.hpp"
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "fake_host.hpp"
+#include <cstring>
+
+#include "tests/support/plugin_environment.hpp"
 #include "platform/files.hpp"
 #include "platform/profile.hpp"
 #include "plugin/core/error_box.hpp"
@@ -9,8 +11,8 @@
 #include "plugin/core/secret_store.hpp"
 #include "plugin/core/text.hpp"
 #include "plugin/filter/statistics.hpp"
-#include "plugin/host/callbacks.hpp"
-#include "plugin/host/lifecycle.hpp"
+#include "plugin/app/callbacks.hpp"
+#include "plugin/app/lifecycle.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
@@ -29,10 +31,6 @@ class LifecycleTest : public ::testing::Test {
       out.push_back(afterTime == std::string::npos ? line : line.substr(afterTime));
     }
     return out;
-  }
-  void Restart() {
-    ResetState();
-    ResetForms();
   }
   test::PluginEnvironment env;
 };
@@ -59,11 +57,11 @@ TEST_F(LifecycleTest, FirstStartPreparesSettingsAndRefusesToExit) {
 
 TEST_F(LifecycleTest, PluginFolderFollowsTheSettingsFile) {
   const std::string lib = env.Root() + "lib/";
-  EXPECT_EQ(ResolvePluginFolder(env.host.dataFolder, "", lib), lib);
+  EXPECT_EQ(ResolvePluginFolder(env.DataFolder(), "", lib), lib);
   platform::WriteFileAtomic(File("Sparrel.ini"), "[Set]\r\n");
-  EXPECT_EQ(ResolvePluginFolder(env.host.dataFolder, "", lib), env.PluginFolder());
-  EXPECT_EQ(ResolvePluginFolder(env.host.dataFolder, env.host.dataFolder, lib), env.PluginFolder());
-  EXPECT_EQ(ResolvePluginFolder("/elsewhere/", env.host.dataFolder, lib), env.PluginFolder());
+  EXPECT_EQ(ResolvePluginFolder(env.DataFolder(), "", lib), env.PluginFolder());
+  EXPECT_EQ(ResolvePluginFolder(env.DataFolder(), env.DataFolder(), lib), env.PluginFolder());
+  EXPECT_EQ(ResolvePluginFolder("/elsewhere/", env.DataFolder(), lib), env.PluginFolder());
 }
 
 TEST_F(LifecycleTest, NormalStartAndShutdownLogEveryStepInOrder) {
@@ -156,9 +154,11 @@ TEST_F(LifecycleTest, PluginInfoAndComposeStamp) {
   EXPECT_STREQ(info.data(), "Sparrel Plug-in Ver.2.068");
   EXPECT_STREQ(info.data() + 2 * KX_INFO_FIELD, "2.068");
   EXPECT_GT(std::strlen(info.data() + KX_INFO_DESCRIPTION), 80u);
-  OnOpenCompose(1, 0);
-  EXPECT_EQ(env.host.composeHeaders["X-Mailer-Plugin"], "Sparrel for Kestrix!2 Ver.2.068");
-  EXPECT_EQ(env.host.composeHeaders.count("X-Disposal-Request"), 0u);
+  const KXHANDLE window = env.host.host().OpenCompose("mailto:someone@example.jp");
+  OnOpenCompose(window, 0);
+  const auto& compose = env.host.host().composeWindows.at(window);
+  EXPECT_EQ(compose.Field("X-Mailer-Plugin").value_or(""), "Sparrel for Kestrix!2 Ver.2.068");
+  EXPECT_FALSE(compose.Field("X-Disposal-Request"));
 }
 
 TEST(VersionRule, AcceptsFromTwoPointZeroEight) {
@@ -169,9 +169,10 @@ TEST(VersionRule, AcceptsFromTwoPointZeroEight) {
 }
 
 TEST_F(LifecycleTest, RefusedHostVersionShowsTheCaution) {
-  env.host.version = "2.07.99";
-  platform::SetUi(&env.ui);
-  EXPECT_FALSE(Api().Bind([](const char*) -> void* { return nullptr; }));
+  env.host.options().hostVersion = "2.07.99";
+  EXPECT_FALSE(Api().Bind(kestrix::HostFunction));
+  env.host.options().hostVersion = "2.08.00";
+  EXPECT_TRUE(Api().Bind(kestrix::HostFunction));
 }
 
 TEST(StartBanner, DescribesTheMachineAndLeavesPasswordsOut) {

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "fake_host.hpp"
+#include "tests/support/plugin_environment.hpp"
 #include "platform/files.hpp"
-#include "plugin/core/periodic.hpp"
+#include "plugin/app/periodic.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
@@ -56,7 +56,7 @@ TEST_F(PeriodicTest, CachedRegistrationsLeaveAtMostNinetyNinePerTick) {
     EXPECT_TRUE(RegistrationCache().empty());
   }
   EXPECT_FALSE(State().flags.serverSendBusy);
-  EXPECT_EQ(env.host.statusTexts.back(), msg::kStatusRegistered);
+  EXPECT_EQ(env.host.StatusTexts().back(), msg::kStatusRegistered);
   const std::string log = LogText();
   for (const char* line : {" [Spam Registration]ORBL Check Start", " [Spam Registration]Chache IP is 250",
                            " [Spam Registration]Send IP is 99", " [Spam Registration]Remind IP is 151",
@@ -76,7 +76,7 @@ TEST_F(PeriodicTest, BatchIsSortedWithoutDuplicatesAndAFailedSendIsShown) {
   EXPECT_EQ(sent[0], (std::vector<std::string>{"10.0.0.10", "10.0.0.9"}));
   EXPECT_TRUE(RegistrationCache().empty());
   EXPECT_FALSE(State().flags.serverSendBusy);
-  EXPECT_EQ(env.host.statusTexts.back(), msg::kStatusRegisterError);
+  EXPECT_EQ(env.host.StatusTexts().back(), msg::kStatusRegisterError);
   EXPECT_NE(LogText().find(" [Spam Registration]ORBL Check End :NG"), std::string::npos);
 }
 

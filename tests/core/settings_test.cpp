@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "fake_host.hpp"
+#include "tests/support/plugin_environment.hpp"
 #include "platform/files.hpp"
 #include "platform/profile.hpp"
 #include "plugin/core/date_time.hpp"

@@ -7,7 +7,6 @@
 #include "fuzz/filter_entry_points.hpp"
 #include "plugin/filter/filter_lists.hpp"
 #include "plugin/filter/white_list_commands.hpp"
-#include "fake_host.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -74,15 +73,11 @@ TEST(HostileInput, HugeAndRepetitiveInputs) {
 TEST(HostileInput, SentMailWithThousandsOfRecipients) {
   filter_test::TempPluginFolder folder;
   sparrel::State().settings.logging = "False";
-  filter_test::FakeHost host;
-  host.dataFolder = folder.Dir();
-  sparrel::CreateFilterLists();
   std::string to = "To: ";
   for (int i = 0; i < 5000; ++i) to += "\"N" + std::to_string(i) + "\" <r" + std::to_string(i) + "@example.jp>, ";
   sparrel::AddRecipientsOnSend(to + "\r\n\r\n");
   EXPECT_EQ(sparrel::FilterLists().mailWhiteList.Rows().size(), 5000u);
   EXPECT_EQ(sparrel::FilterLists().mailWhiteList.Rows().back().address, "r4999@example.jp");
-  sparrel::FreeFilterLists();
 }
 
 }  // namespace

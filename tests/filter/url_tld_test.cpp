@@ -3,11 +3,11 @@
 #include "platform/profile.hpp"
 #include "platform/services.hpp"  // before the fakes, which need its interfaces
 #include "platform/fake/recording_ui.hpp"
+#include "plugin/core/block_list_lock.hpp"
 #include "plugin/filter/filter_lists.hpp"
 #include "plugin/filter/header_analysis.hpp"
 #include "plugin/filter/url_extract_command.hpp"
 #include "sparrel/messages.hpp"
-#include "fake_host.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -43,7 +43,6 @@ TEST(ExtractUrls, LogsTheLineCountAndEveryHostFound) {
 
 TEST(UrlBlockList, LoadsAtStartAndMatchesWholeLinesIgnoringCase) {
   TempPluginFolder folder;
-  CreateFilterLists();
   LoadUrlBlockList();
   LogUrlBlockListFound();
   EXPECT_TRUE(FilterLists().urlBlockList.Empty());
@@ -59,7 +58,6 @@ TEST(UrlBlockList, LoadsAtStartAndMatchesWholeLinesIgnoringCase) {
   EXPECT_EQ(FilterLists().urlBlockList.FirstListed({"a.example.jp", "last.example.org", "spam.example.com"}),
             "last.example.org");
   EXPECT_NE(folder.Log().find(" [Start]Found URLBList! in " + folder.File("Sparrel.ulb") + "\r\n"), std::string::npos);
-  FreeFilterLists();
 }
 
 TEST(TldResource, HoldsEveryDomainInOrderWithItsSpacing) {
@@ -126,7 +124,6 @@ TEST(RejectedTld, TicksFileReadsOnlyPositionsItNamesWithinTheList) {
 
 TEST(RejectedTld, StartupReadsTheTicksThatApplyWrote) {
   TempPluginFolder folder;
-  CreateFilterLists();
   LoadRejectedTldList();
   EXPECT_NE(folder.Log().find(" [Start]RES 2 Read OK\r\n"), std::string::npos);
   EXPECT_EQ(folder.Log().find("TLD Count"), std::string::npos);  // no ticks file yet
@@ -138,7 +135,7 @@ TEST(RejectedTld, StartupReadsTheTicksThatApplyWrote) {
   EXPECT_EQ(file.Get("Tld", "1", ""), "0");
   EXPECT_EQ(file.Get("Tld", "262", ""), "1");
 
-  CreateFilterLists();
+  ProcessObject<FilterListSet> nextStart;  // the lists of the next start
   LoadRejectedTldList();
   EXPECT_TRUE(FilterLists().rejectedTldList.Ticked(0));
   EXPECT_FALSE(FilterLists().rejectedTldList.Ticked(1));
@@ -148,41 +145,37 @@ TEST(RejectedTld, StartupReadsTheTicksThatApplyWrote) {
   ReloadTldTicksForDialog();
   EXPECT_TRUE(FilterLists().rejectedTldList.Ticked(262));
   EXPECT_NE(folder.Log().find(" [WindowShow]TLDLoaded\r\n"), std::string::npos);
-  FreeFilterLists();
 }
 
 class ExtractUrlsCommandTest : public ::testing::Test {
  protected:
   ExtractUrlsCommandTest() { platform::SetUi(&ui); }
-  ~ExtractUrlsCommandTest() override {
-    platform::SetUi(nullptr);
-    SetMasterBlockListAccess({});
-  }
+  ~ExtractUrlsCommandTest() override { platform::SetUi(nullptr); }
   std::string LastBox() { return ui.boxes.empty() ? "" : platform::Cp932ToUtf8(ui.boxes.back().text); }
 
   TempPluginFolder folder;
-  filter_test::FakeHost host;
+  kestrix::HostDouble& host = folder.host;
   platform::RecordingUi ui;
 };
 
 TEST_F(ExtractUrlsCommandTest, SavesTheSortedHostsOfEverySelectedMail) {
-  host.selection = {"m1", "m2", "m3"};
-  host.sources = {{"m1", "ENCODED http://b.example.com/x\r\nhttp://a.example.com/\r\n"},
-                  {"m2", "ENCODED http://B.EXAMPLE.COM/y\r\n"}};
+  const std::string m3 = host.AddMail("");
+  host.Select({host.AddMail("ENCODED http://b.example.com/x\r\nhttp://a.example.com/\r\n"),
+               host.AddMail("ENCODED http://B.EXAMPLE.COM/y\r\n"), m3});
   const MailDecoder decode = [](const std::string& s) { return s.starts_with("ENCODED ") ? s.substr(8) : ""; };
   EXPECT_EQ(ExtractUrlsCommand(decode), 0);
   EXPECT_EQ(folder.Read("Sparrel.ult"), "a.example.com\r\nb.example.com\r\n");
-  EXPECT_EQ(host.currentMails, (Strings{"m1", "m2", "m3"}));
-  EXPECT_EQ(host.statusTexts.back(), Sj("URL抽出中です...3/3"));
+  EXPECT_EQ(host.StatusTexts(), (Strings{Sj("URL抽出中です...1/3"), Sj("URL抽出中です...2/3"), Sj("URL抽出中です...3/3")}));
+  EXPECT_EQ(host.host().currentMail, m3);  // each mail was made current in turn
   EXPECT_EQ(LastBox(), "選択されたメール(3通)より2URLを抽出し\r\nプラグインフォルダに「Sparrel.ult」という名前で保存しました。");
 }
 
 TEST_F(ExtractUrlsCommandTest, NothingFoundOrBlockListBusyLeavesNoFile) {
-  host.selection = {"m1"};
-  host.sources = {{"m1", "no links\r\n"}};
+  host.Select({host.AddMail("no links\r\n")});
   EXPECT_EQ(ExtractUrlsCommand(nullptr), 1);
   EXPECT_EQ(LastBox(), "URLは見つかりませんでした。");
-  SetMasterBlockListAccess({[] { return true; }, {}, {}, {}});
+  BlockLists().lock = std::make_unique<BlockListLock>("SparrelTest-UrlExtract");
+  BlockLists().lock->Take();  // a block-list update runs
   ui.boxes.clear();
   EXPECT_EQ(ExtractUrlsCommand(nullptr), 1);
   EXPECT_TRUE(ui.boxes.empty());

@@ -4,10 +4,10 @@
 
 #include "platform/services.hpp"  // before the fakes, which need its interfaces
 #include "platform/fake/recording_ui.hpp"
+#include "plugin/core/block_list_lock.hpp"
 #include "plugin/filter/filter_lists.hpp"
 #include "plugin/core/text.hpp"
 #include "plugin/filter/header_analysis.hpp"
-#include "fake_host.hpp"
 #include "test_support.hpp"
 #include "tests/support/unprivileged.hpp"
 
@@ -24,19 +24,11 @@ using platform::Answer;
 class WhiteListCommands : public ::testing::Test {
  protected:
   WhiteListCommands() {
-    host.dataFolder = SPARREL_TEST_FIXTURES "/filter/host/";
-    host.currentFolder = "Main.mb\\!!!!Inbox\\";
-    host.folderDisplayName = Sj("受信箱");
     platform::SetUi(&ui);
-    CreateFilterLists();
     // As after a normal start that found no list files.
     Mail().fileState = Ip().fileState = WhiteList::FileState::Read;
   }
-  ~WhiteListCommands() override {
-    platform::SetUi(nullptr);
-    FreeFilterLists();
-    SetMasterBlockListAccess({});
-  }
+  ~WhiteListCommands() override { platform::SetUi(nullptr); }
   WhiteList& Mail() { return FilterLists().mailWhiteList; }
   WhiteList& Ip() { return FilterLists().ipWhiteList; }
   std::vector<std::string> Addresses(const WhiteList& list) {
@@ -51,8 +43,14 @@ class WhiteListCommands : public ::testing::Test {
     return FilterLists().WhiteListOf(kind);
   }
 
-  filter_test::TempPluginFolder folder;
-  filter_test::FakeHost host;
+  // The current mail: a stored message with these header lines.
+  void CurrentMail(std::string header) {
+    if (!header.ends_with("\r\n")) header += "\r\n";
+    host.SetCurrentMail(host.AddMail(header + "\r\nbody\r\n"));
+  }
+
+  filter_test::TempPluginFolder folder{SPARREL_TEST_FIXTURES "/filter/host/"};
+  kestrix::HostDouble& host = folder.host;  // its inbox is current
   platform::RecordingUi ui;
 };
 
@@ -95,7 +93,7 @@ TEST_F(WhiteListCommands, ManualIpAddNeedsANonZeroAddress) {
 }
 
 TEST_F(WhiteListCommands, FromMenuAddsTheSenderWithTheSubjectAsNote) {
-  host.fields = {{"From", "\"Taro\" <taro@example.net>"}, {"Subject", Sj("  会議の件 ")}};
+  CurrentMail("From: \"Taro\" <taro@example.net>\r\nSubject: " + Sj("  会議の件 "));
   ui.answers = {Answer::No};
   EXPECT_EQ(CmdWhiteListAddMailFrom(), 1);
   EXPECT_EQ(LastBox(), "これから指定されたメールアドレス（From行:taro@example.net）を既存のホワイトリストに追加します。\r\nよろしいですか？");
@@ -111,14 +109,14 @@ TEST_F(WhiteListCommands, FromMenuAddsTheSenderWithTheSubjectAsNote) {
 }
 
 TEST_F(WhiteListCommands, HeaderAddRefusesOwnAndEmptyAddressesAndIsSilentWhenNotInteractive) {
-  host.fields = {{"To", "Me <me@example.jp>"}};
+  CurrentMail("To: Me <me@example.jp>");
   EXPECT_EQ(AddHeaderAddressToWhiteList("To", true), 1);
   EXPECT_EQ(LastBox(), "自分のメールアドレス(me@example.jp)を登録すると\r\nほぼ全てのメールがホワイト判定されるので登録できません。");
-  host.fields = {{"From", "undisclosed recipients"}};
+  CurrentMail("From: undisclosed recipients");
   EXPECT_EQ(AddHeaderAddressToWhiteList("From", true), 1);
   EXPECT_EQ(LastBox(), "少なくとも３文字以上のメールアドレス（一部）を入力してください。");
   ui.boxes.clear();
-  host.fields = {{"From", "x@y.jp"}};
+  CurrentMail("From: x@y.jp");
   EXPECT_EQ(AddHeaderAddressToWhiteList("From", false), 0);
   EXPECT_TRUE(ui.boxes.empty());
   EXPECT_EQ(Addresses(Mail()), (std::vector<std::string>{"", "x@y.jp"}));
@@ -130,14 +128,14 @@ TEST_F(WhiteListCommands, FolderAddTakesNewSendersOfTheIndex) {
   EXPECT_EQ(ui.boxes.front().text, Sj("これから指定されたフォルダ「受信箱」内にあるFromアドレスを\r\n既存のホワイトリストに追加します。\r\n\r\nよろしいですか？"));
   EXPECT_EQ(Addresses(Mail()), (std::vector<std::string>{"SATO@example.net", "info@shop.example.jp"}));
   EXPECT_EQ(Mail().Rows()[1].note, Sj("お知らせ"));
-  EXPECT_EQ(host.statusTexts, (std::vector<std::string>{"sato@example.net" + Sj(":検索中..."),
+  EXPECT_EQ(host.StatusTexts(), (std::vector<std::string>{"sato@example.net" + Sj(":検索中..."),
                                                         "info@shop.example.jp" + Sj(":検索中...")}));
   EXPECT_TRUE(LastBox().starts_with("ホワイトリストに追加しました。"));
   EXPECT_EQ(Reloaded(WhiteListKind::Mail).Rows().size(), 2u);
 }
 
 TEST_F(WhiteListCommands, FolderAddOfAnEmptyOrMissingIndex) {
-  host.currentFolder = "Main.mb\\NoSuchFolder\\";
+  host.host().currentFolder = "Main.mb\\NoSuchFolder\\";
   EXPECT_EQ(AddFolderSendersToWhiteList(), 1);
   EXPECT_EQ(LastBox(), "フォルダの中は空でした。");
   EXPECT_NE(folder.Log().find(" [WhiteListAdd(Folder)] Foler is Empty"), std::string::npos);
@@ -152,7 +150,7 @@ TEST_F(WhiteListCommands, AddressBookAddCollectsBabFilesOnceButNeverTheOwnAddres
   EXPECT_TRUE(LastBox().starts_with("アドレス帳より検索した4のメールアドレスより2つをホワイトリストに追加（又は上書き）しました。"));
   EXPECT_NE(folder.Log().find(" [AddrRead]bab Files 2"), std::string::npos);
 
-  host.dataFolder = folder.Dir();  // no address book folder
+  std::filesystem::remove_all(folder.DataFolder() + "AddrBook");  // no address book folder
   EXPECT_EQ(AddAddressBookToWhiteList(), 1);
   EXPECT_EQ(LastBox(), "検索に失敗しました");
 }
@@ -179,7 +177,7 @@ TEST_F(WhiteListCommands, SentMailAddsToCcAndBccRecipientsButNeverTheOwnAddress)
 // list, not replace it by the new recipients.
 TEST_F(WhiteListCommands, SentMailBeforeTheListWasReadAddsToTheStoredList) {
   folder.Write("Sparrel.whi", "1,old@example.org,note\r\n2,friend@example.jp,\r\n");
-  CreateFilterLists();  // nothing read, as in a first start
+  FilterLists() = FilterListSet{};  // nothing read, as in a first start
   AddRecipientsOnSend("To: new@example.net, friend@example.jp\r\n\r\n");
   EXPECT_EQ(Addresses(Reloaded(WhiteListKind::Mail)),
             (std::vector<std::string>{"old@example.org", "friend@example.jp", "new@example.net"}));
@@ -192,7 +190,7 @@ TEST_F(WhiteListCommands, UnreadableListFileIsReportedOnceAndNeverWrittenOver) {
   const std::string path = folder.Dir() + "Sparrel.whi";
   ASSERT_EQ(::chmod(folder.Dir().c_str(), 0777), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-  CreateFilterLists();
+  FilterLists() = FilterListSet{};
   EXPECT_EQ(test::AsUnprivilegedUser([&] {
               LoadWhiteListOnStart(WhiteListKind::Mail);
               AddRecipientsOnSend("To: new@example.net\r\n\r\n");
@@ -271,48 +269,49 @@ const char kRelayedHeader[] =
     "Received: from origin ([192.0.2.9]) by relay\r\n"
     "Subject: Buy now\r\n";
 
-// A master block list of the given addresses, with a lock that can be busy.
-struct FakeMasterList {
-  std::vector<std::uint32_t> entries;
-  bool busy = false;
-  int takes = 0, releases = 0;
-  MasterBlockListAccess Access() {
-    return {[this] { return busy; }, [this] { return !busy && ++takes > 0; }, [this] { ++releases; },
-            [this](std::uint32_t n) { return std::find(entries.begin(), entries.end(), n) != entries.end(); }};
-  }
-};
+// A lock name of this test alone: tests run side by side in other processes.
+std::string TestLockName() {
+  return std::string("SparrelTest-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+// The plug-in's BlockListLock with a master block list of the given addresses.
+BlockListLock& MasterList(const std::vector<std::uint32_t>& entries) {
+  BlockLists().lock = std::make_unique<BlockListLock>(TestLockName());
+  BlockLists().lock->Clear();  // the list lives as long as the process
+  for (auto n : entries) BlockLists().lock->Add(n);
+  return *BlockLists().lock;
+}
 
 TEST_F(WhiteListCommands, SendingIpAddTakesTheLastBlockedAddress) {
-  host.header = kRelayedHeader;
-  FakeMasterList master{{IpToNumber("203.0.113.5"), IpToNumber("198.51.100.7")}};
-  SetMasterBlockListAccess(master.Access());
+  CurrentMail(kRelayedHeader);
+  const BlockListLock& master = MasterList({IpToNumber("203.0.113.5"), IpToNumber("198.51.100.7")});
   EXPECT_EQ(AddSendingIpToWhiteList(true), 0);
   EXPECT_EQ(LastBox(), "「198.51.100.7」\r\nを\r\nIPホワイトリストに追加しました。");
   EXPECT_EQ(Ip().Cells(2), (std::array<std::string, 3>{"2", "198.51.100.7", " Buy now"}));
-  EXPECT_EQ(master.takes, 1);
-  EXPECT_EQ(master.releases, 1);
+  EXPECT_FALSE(master.Held());  // taken for the look-up and released
   EXPECT_EQ(AddSendingIpToWhiteList(true), 1);
   EXPECT_EQ(LastBox(), "「198.51.100.7」は既に登録されています。");
-  EXPECT_EQ(master.releases, 2);
+  EXPECT_FALSE(master.Held());
 }
 
 TEST_F(WhiteListCommands, SendingIpAddFallsBackToTheHopNearestTheSender) {
-  host.header = kRelayedHeader;
+  CurrentMail(kRelayedHeader);
   EXPECT_EQ(AddSendingIpToWhiteList(true), 0);  // no block list bound: nothing is listed
   EXPECT_EQ(LastBox(), "ブラックリストから見つからなかったため送信元サーバーに一番近いと思われる\r\n「192.0.2.9」\r\nを\r\nIPホワイトリストに追加しました。");
   EXPECT_EQ(Reloaded(WhiteListKind::Ip).Rows().back().address, "192.0.2.9");
 }
 
 TEST_F(WhiteListCommands, SendingIpAddStopsWhenBusyOrWithoutAddresses) {
-  host.header = kRelayedHeader;
-  FakeMasterList master;
-  master.busy = true;
-  SetMasterBlockListAccess(master.Access());
+  CurrentMail(kRelayedHeader);
+  MasterList({});
+  BlockListLock otherHolder(TestLockName());  // another mail client updating the list
+  otherHolder.Take();
   EXPECT_EQ(AddSendingIpToWhiteList(false), 1);
+  otherHolder.Release();
   EXPECT_TRUE(Ip().IsEmpty());
   EXPECT_NE(folder.Log().find(" [WhiteList]Busy..."), std::string::npos);
 
-  host.header = "Received: from localhost ([127.0.0.1])\r\nSubject: x\r\n";
+  CurrentMail("Received: from localhost ([127.0.0.1])\r\nSubject: x");
   ui.answers = {Answer::Yes};
   EXPECT_EQ(AddSendingIpToWhiteList(true), 1);
   EXPECT_EQ(ui.boxes.back().text, NoReceivedIpMessage(NoIpKind::IpWhiteList));

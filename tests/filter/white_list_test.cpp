@@ -195,7 +195,6 @@ TEST(StartupLoad, LogsAndReadsBothLists) {
   const std::string log = folder.Log();
   EXPECT_NE(log.find(" [Start]MailWhiteList Loaded OK\r\n"), std::string::npos);
   EXPECT_NE(log.find(" [Start]IPWhiteList is Nothing...\r\n"), std::string::npos);
-  FreeFilterLists();
 }
 
 TEST(DialogOpen, EmptyListFileIsDeletedAndItsTableHidden) {
@@ -207,7 +206,6 @@ TEST(DialogOpen, EmptyListFileIsDeletedAndItsTableHidden) {
   EXPECT_FALSE(FilterLists().ipWhiteList.visible);
   EXPECT_TRUE(FilterLists().mailWhiteList.visible);
   EXPECT_NE(folder.Log().find(" [WindowShow]WhiteListLoaded"), std::string::npos);
-  FreeFilterLists();
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "plugin/filter/retrieval_end.hpp"
+#include "plugin/app/retrieval_end.hpp"
 
 #include <gtest/gtest.h>
 
-#include "../core/fake_host.hpp"
+#include "tests/support/plugin_environment.hpp"
 #include "platform/files.hpp"
 #include "plugin/bayes/classifier_state.hpp"
 #include "plugin/filter/statistics.hpp"
@@ -14,13 +14,7 @@ class RetrievalEndTest : public ::testing::Test {
  protected:
   RetrievalEndTest() {
     CurrentSettings().logging = "True";
-    CreateClassifier();
-    Hooks().countersChanged = [](const CounterLabels&) {};
     LoadReportSheetAtStart();
-  }
-  ~RetrievalEndTest() override {
-    FreeClassifier();
-    Hooks() = ClassifierHooks{};
   }
   std::string File(const std::string& name) const { return env.PluginFolder() + name; }
   std::string LogText() const { return platform::ReadFile(File("Sparrel.log")).value_or(""); }

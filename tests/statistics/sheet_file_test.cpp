@@ -2,7 +2,7 @@
 // a backup name before a new sheet replaces it.
 #include <gtest/gtest.h>
 
-#include "../core/fake_host.hpp"
+#include "tests/support/plugin_environment.hpp"
 #include "platform/files.hpp"
 #include "plugin/filter/statistics.hpp"
 

@@ -2,11 +2,14 @@
 //   sparrel-tool tokens MAILFILE
 //   sparrel-tool score MAILFILE --plugin-folder DIR [--mode PG|GR|GF]
 //   sparrel-tool learn spam|clean --plugin-folder DIR MAILFILE...
+// A mail file is stored and read back as kestrix-sim stores a retrieved mail
+// (an mbox file gives several mails), so the tool sees what the plug-in sees.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -17,6 +20,7 @@
 #include "plugin/bayes/learning.hpp"
 #include "plugin/core/process_state.hpp"
 #include "tools/sparrel-tool/report.hpp"
+#include "tools/sparrel-tool/standalone.hpp"
 
 namespace {
 
@@ -25,6 +29,11 @@ int Usage() {
                "       sparrel-tool score MAILFILE --plugin-folder DIR [--mode PG|GR|GF]\n"
                "       sparrel-tool learn spam|clean --plugin-folder DIR MAILFILE...\n";
   return 2;
+}
+
+int Fail(const std::string& message) {
+  std::cerr << "sparrel-tool: " << message << "\n";
+  return 1;
 }
 
 struct ScratchFolder {
@@ -44,71 +53,70 @@ struct ScratchFolder {
 // are never written to the root or to a folder made up by a typing error.
 std::optional<std::string> PluginFolderArgument(const std::string& arg) {
   if (arg.empty()) {
-    std::cerr << "sparrel-tool: --plugin-folder needs a folder\n";
+    Fail("--plugin-folder needs a folder");
     return std::nullopt;
   }
   if (!platform::FolderExists(arg)) {
-    std::cerr << "sparrel-tool: " << arg << " is not a folder\n";
+    Fail(arg + " is not a folder");
     return std::nullopt;
   }
   return arg.back() == '/' ? arg : arg + '/';
 }
 
-// Learns mails into a plug-in folder's database as the batch learning does
-// (RegisterTokens, non-interactive), then saves the database and the counters.
-int Learn(int argc, char** argv) {
-  if (argc < 6 || std::string(argv[3]) != "--plugin-folder") return Usage();
-  const std::string kind = argv[2];
-  if (kind != "spam" && kind != "clean") return Usage();
-  const auto folderArg = PluginFolderArgument(argv[4]);
-  if (!folderArg) return 1;
-  const std::string folder = *folderArg;
-  ScratchFolder scratch;
-  sparrel::offline::PrepareStandalone(scratch.path);
-  if (const std::string err = sparrel::offline::LoadPluginFolder(folder); !err.empty()) {
-    std::cerr << "sparrel-tool: " << err << "\n";
-    return 1;
-  }
-  const bool spam = kind == "spam";
-  int learned = 0;
+// Learns the mails of the files into a plug-in folder's database as the
+// batch learning does (non-interactive, stopping at a full database), then
+// saves the database and the counters.
+int Learn(sparrel::offline::Standalone& standalone, bool spam, const std::string& folderArg, char** files, int count) {
+  const auto folder = PluginFolderArgument(folderArg);
+  if (!folder) return 1;
+  if (const std::string err = sparrel::offline::LoadPluginFolder(*folder); !err.empty()) return Fail(err);
+  int mails = 0, learned = 0;
   bool full = false;
-  try {
-    for (int i = 5; i < argc && !full; ++i) {
-      const auto source = platform::ReadFile(argv[i]);
-      if (!source) {
-        std::cerr << "sparrel-tool: cannot read " << argv[i] << "\n";
-        return 1;
-      }
-      const auto step = sparrel::LearnOneOfBatch(*source, spam);
+  for (int i = 0; i < count && !full; ++i) {
+    const auto ids = standalone.Import(files[i]);
+    if (!ids) return Fail(std::string("cannot read ") + files[i]);
+    for (std::size_t k = 0; k < ids->size() && !full; ++k) {
+      ++mails;
+      const auto step = sparrel::LearnOneOfBatch(standalone.CurrentSource((*ids)[k]), spam);
       learned += step == sparrel::BatchStep::Learned;
       full = step == sparrel::BatchStep::Full;
     }
-    if (spam)
-      sparrel::SaveSpamTokenDb();
-    else
-      sparrel::SaveCleanTokenDb();
-    sparrel::SaveMailCounts();
-  } catch (const std::exception& e) {
-    std::cerr << "sparrel-tool: " << e.what() << "\n";
-    return 1;
   }
+  if (spam)
+    sparrel::SaveSpamTokenDb();
+  else
+    sparrel::SaveCleanTokenDb();
+  sparrel::SaveMailCounts();
   const auto& c = sparrel::Classifier();
-  std::cout << "learned " << learned << " of " << (argc - 5) << " mails as " << kind << ": Sparrel.spm "
-            << c.spamTokenDb.GetCount() << " entries, Sparrel.cln " << c.cleanTokenDb.GetCount() << " entries\n";
-  if (full) {
-    std::cerr << "sparrel-tool: " << platform::Cp932ToUtf8(sparrel::TokenDbLimitMessage()) << "\n";
-    return 1;
-  }
+  std::cout << "learned " << learned << " of " << mails << " mails as " << (spam ? "spam" : "clean")
+            << ": Sparrel.spm " << c.spamTokenDb.GetCount() << " entries, Sparrel.cln " << c.cleanTokenDb.GetCount()
+            << " entries\n";
+  if (full) return Fail(platform::Cp932ToUtf8(sparrel::TokenDbLimitMessage()));
   return 0;
 }
 
-}  // namespace
+// The report of every mail of the file, each headed by its number when there are several.
+int Report(sparrel::offline::Standalone& standalone, const std::string& mailFile,
+           const std::function<std::string(const std::string&)>& report) {
+  const auto ids = standalone.Import(mailFile);
+  if (!ids) return Fail("cannot read " + mailFile);
+  std::string out;
+  for (std::size_t i = 0; i < ids->size(); ++i) {
+    if (ids->size() > 1) out += "== mail " + std::to_string(i + 1) + " of " + std::to_string(ids->size()) + " ==\n";
+    out += report(standalone.CurrentSource((*ids)[i]));
+  }
+  std::cout << platform::Cp932ToUtf8(out);
+  return 0;
+}
 
-int main(int argc, char** argv) {
-  if (argc >= 2 && std::string(argv[1]) == "learn") return Learn(argc, argv);
-  if (argc < 3) return Usage();
+int Run(int argc, char** argv, sparrel::offline::Standalone& standalone) {
   const std::string command = argv[1];
-  const std::string mailFile = argv[2];
+  if (command == "learn") {
+    const std::string kind = argc >= 6 ? argv[2] : "";
+    if ((kind != "spam" && kind != "clean") || std::string(argv[3]) != "--plugin-folder") return Usage();
+    return Learn(standalone, kind == "spam", argv[4], argv + 5, argc - 5);
+  }
+  if (argc < 3) return Usage();
   std::optional<std::string> folder;
   std::string mode;
   for (int i = 3; i < argc; ++i) {
@@ -120,44 +128,32 @@ int main(int argc, char** argv) {
     else
       return Usage();
   }
-  const auto source = platform::ReadFile(mailFile);
-  if (!source) {
-    std::cerr << "sparrel-tool: cannot read " << mailFile << "\n";
-    return 1;
+  if (command == "tokens") return Report(standalone, argv[2], sparrel::offline::TokensReport);
+  if (command != "score" || !folder) return Usage();
+  folder = PluginFolderArgument(*folder);
+  if (!folder) return 1;
+  if (const std::string err = sparrel::offline::LoadPluginFolder(*folder); !err.empty()) return Fail(err);
+  auto& settings = sparrel::State().settings;
+  if (!mode.empty()) settings.bayes.mode = mode;
+  const auto m = sparrel::ParseScoreMode(settings.bayes.mode);
+  if (!m) {
+    std::cerr << "sparrel-tool: unknown mode " << settings.bayes.mode << "\n";
+    return 2;
   }
+  return Report(standalone, argv[2], [&](const std::string& source) { return sparrel::offline::ScoreReport(source, *m); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
   ScratchFolder scratch;
-  if (scratch.path.empty()) {
-    std::cerr << "sparrel-tool: cannot create a scratch folder\n";
-    return 1;
-  }
-  sparrel::offline::PrepareStandalone(scratch.path);
-  sparrel::State().pluginFolder = scratch.path;
-  std::string report;
+  if (scratch.path.empty()) return Fail("cannot create a scratch folder");
   try {
-    if (command == "tokens") {
-      report = sparrel::offline::TokensReport(*source);
-    } else if (command == "score") {
-      if (!folder) return Usage();
-      folder = PluginFolderArgument(*folder);
-      if (!folder) return 1;
-      if (const std::string err = sparrel::offline::LoadPluginFolder(*folder); !err.empty()) {
-        std::cerr << "sparrel-tool: " << err << "\n";
-        return 1;
-      }
-      if (!mode.empty()) sparrel::State().settings.bayes.mode = mode;
-      const auto m = sparrel::ParseScoreMode(sparrel::State().settings.bayes.mode);
-      if (!m) {
-        std::cerr << "sparrel-tool: unknown mode " << sparrel::State().settings.bayes.mode << "\n";
-        return 2;
-      }
-      report = sparrel::offline::ScoreReport(*source, *m);
-    } else {
-      return Usage();
-    }
+    sparrel::offline::Standalone standalone(scratch.path);
+    sparrel::State().pluginFolder = scratch.path;
+    return Run(argc, argv, standalone);
   } catch (const std::exception& e) {
-    std::cerr << "sparrel-tool: " << e.what() << "\n";
-    return 1;
+    return Fail(e.what());
   }
-  std::cout << platform::Cp932ToUtf8(report);
-  return 0;
 }

@@ -10,8 +10,6 @@
 #include "plugin/bayes/tokenizer.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/text.hpp"
-#include "sparrel/messages.hpp"
-#include "tools/sparrel-tool/offline_host.hpp"
 
 namespace sparrel::offline {
 namespace {
@@ -29,13 +27,6 @@ std::string Fixed(double v, int digits = 6) {
 }
 
 }  // namespace
-
-void PrepareStandalone(const std::string& tempFolder) {
-  InstallConverters(tempFolder);
-  State().hostTempFolder = tempFolder;
-  State().settings.logging = "False";
-  Classifier().stopWords.LoadFromText(msg::kSTO);
-}
 
 std::string LoadPluginFolder(const std::string& folder) {
   auto& c = Classifier();
@@ -68,13 +59,8 @@ std::string TokensReport(const std::string& source) {
   const std::string analysed = AnalyseMessageText(source);
   const bool japanese = Classifier().japaneseMailFlag;
   std::string out = "== analysed text" + std::string(japanese ? " (Japanese)" : "") + " ==\n" + Lf(analysed);
-  std::vector<std::string> tokens;
-  if (analysed != "JP" && analysed != "NO") {
-    auto candidates = CandidateLines(SplitIntoTokens(analysed, japanese));
-    RemoveShortCandidates(candidates);
-    ForEachAcceptedToken(candidates, &Classifier().stopWords, State().settings.bayes.tokenMaxNum,
-                         [&](std::size_t, const std::string& t) { tokens.push_back(t); });
-  }
+  RegisterTokens(false, source, false, false);
+  const auto& tokens = Classifier().mailTokenList;
   out += "== tokens (" + std::to_string(tokens.size()) + ") ==\n";
   for (const auto& t : tokens) out += t + "\n";
   return out;

@@ -7,16 +7,14 @@
 
 namespace sparrel::offline {
 
-// Installs the converters (scratch files in tempFolder), loads the stop
-// words and turns logging off: what the classifier needs without a host.
-void PrepareStandalone(const std::string& tempFolder);
-
 // Reads "Sparrel.spm", "Sparrel.cln" and the counters and [Bayes] keys of
 // "Sparrel.ini" from a plug-in folder (ending in '/'). Returns an error text
 // or "" on success.
 std::string LoadPluginFolder(const std::string& folder);
 
-// The analysed text and the accepted tokens of a mail.
+// The analysed text and the accepted tokens of a mail: the tokens the
+// plug-in's judgement takes (RegisterTokens in analyse mode). `source` is
+// the current mail's.
 std::string TokensReport(const std::string& source);
 // Each token's counts and probability, the combined tokens and the score.
 std::string ScoreReport(const std::string& source, ScoreMode mode);

@@ -1,0 +1,8 @@
+// The separator of folder texts on POSIX systems.
+#pragma once
+
+namespace platform {
+
+inline constexpr char kSeparator = '/';
+
+}  // namespace platform

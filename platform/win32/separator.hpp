@@ -1,0 +1,8 @@
+// The separator of folder texts on Windows.
+#pragma once
+
+namespace platform {
+
+inline constexpr char kSeparator = '\\';
+
+}  // namespace platform

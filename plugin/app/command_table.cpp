@@ -1,0 +1,50 @@
+#include "plugin/app/command_table.hpp"
+
+#include "plugin/bayes/bayes_check.hpp"
+#include "plugin/bayes/learning.hpp"
+#include "plugin/bayes/tokenizer.hpp"
+#include "plugin/filter/block_list.hpp"
+#include "plugin/filter/statistics.hpp"
+#include "plugin/filter/url_extract_command.hpp"
+#include "plugin/filter/white_list_commands.hpp"
+#include "plugin/ui/report_view.hpp"
+
+namespace sparrel {
+namespace {
+
+// The verdict correction's steps outside the classifier.
+AutoLearnSteps FilterStepsOfAutoLearn() {
+  AutoLearnSteps steps;
+  steps.addSendingIpsToWhiteList = [] { AddSendingIpToWhiteList(false); };
+  steps.addFromToMailWhiteList = [] { AddHeaderAddressToWhiteList("From", false); };
+  steps.addReportCount = [](int row, int n) { AddReportCount(row, n); };
+  return steps;
+}
+
+}  // namespace
+
+CommandHandlers& Handlers() {
+  static CommandHandlers handlers;
+  return handlers;
+}
+
+void FillCommandTable() {
+  auto& h = Handlers();
+  h[Command::Statistics] = [] { return IsServiceReady(); };
+  h[Command::WhiteFrom] = [] { return AddHeaderAddressToWhiteList("From", true); };
+  h[Command::WhiteTo] = [] { return AddHeaderAddressToWhiteList("To", true); };
+  h[Command::WhiteIp] = [] { return AddSendingIpToWhiteList(true); };
+  h[Command::FolderWhite] = [] { return AddFolderSendersToWhiteList(); };
+  h[Command::ExtractUrls] = [] { return ExtractUrlsCommand(AnalyseMessageText); };
+  h[Command::SpamLearn] = [] { return CmdSpamLearn(); };
+  h[Command::CleanLearn] = [] { return CmdWhiteLearn(); };
+  h[Command::SpamUnlearn] = [] { return UnlearnCurrentMail(true, true); };
+  h[Command::CleanUnlearn] = [] { return UnlearnCurrentMail(false, true); };
+  h[Command::SpamLearnMany] = [] { return LearnSelectedMails(true); };
+  h[Command::CleanLearnMany] = [] { return LearnSelectedMails(false); };
+  h[Command::AutoLearn] = [] { return CmdAutoLearn(FilterStepsOfAutoLearn()); };
+  h.bayesCheck = [](int mode) { return CmdBayesCheck(mode); };
+  h.downloadBlockList = [] { return DownloadBlockList(); };
+}
+
+}  // namespace sparrel

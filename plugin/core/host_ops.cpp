@@ -1,0 +1,41 @@
+#include "plugin/core/host_ops.hpp"
+
+#include <stdexcept>
+
+#include "plugin/core/log.hpp"
+#include "plugin/host/kestrix_api.hpp"
+
+namespace sparrel {
+
+std::string KxaDisplayName(const std::string& folderId) { return Api().FolderDisplayName(folderId); }
+std::string KxaDataFolder() { return Api().DataFolder(); }
+std::string KxaCurrentMailFolder() { return Api().CurrentMailBox(); }
+
+void KxaSetHeader(const std::string& field, const std::string& value) {
+  try {
+    if (Api().KXA_SetSpecifiedHeader(field.c_str(), value.c_str()) == 0) throw std::runtime_error("refused");
+  } catch (...) {
+    Log(" [SetHeader]Error! " + field + " " + value);
+  }
+}
+
+void KxaCommand(const std::string& command) {
+  Log(" [Command]" + command + " Start");
+  Api().KXA_Command(0, command.c_str());
+  Log(" [Command]OK");
+}
+
+std::string KxaISO_2022_JP(const std::string& text, int flag) { return Api().Convert(Api().KXA_ISO_2022_JP, text, flag); }
+
+KXHANDLE KxaComposeMail(const std::string& to, const std::string& body, const std::string& attachment,
+                        const std::string& subject, int mode) {
+  Log(" [ComposeMail]Start");
+  const std::string url = "mailto:" + to;
+  const KXHANDLE window = Api().KXA_ComposeMail(url.c_str());
+  if (!body.empty()) Api().KXA_CompSetText(window, mode, body.c_str());
+  if (!attachment.empty()) Api().KXA_CompAttachFile(window, attachment.c_str(), nullptr);
+  if (!subject.empty()) Api().KXA_CompSetSpecifiedHeader(window, "Subject", subject.c_str());
+  return window;
+}
+
+}  // namespace sparrel

@@ -1,0 +1,98 @@
+// The plug-in's code under test with the mail client in the same program: a
+// temporary data folder that kestrix-sim's host double prepares and that the
+// plug-in's host binding binds (every KXA_ function, as kestrix-sim runs
+// them), fresh process objects, the plug-in folder DATA/PlugIns/, and fake
+// desktop services: message boxes recorded and answered from ui.answers, a
+// clock standing at the given time, a network that is up.
+#pragma once
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "kestrix-sim/host_double.hpp"
+#include "platform/clock.hpp"
+#include "platform/fake/recording_ui.hpp"
+#include "platform/files.hpp"
+#include "platform/services.hpp"
+#include "plugin/app/lifecycle.hpp"
+#include "plugin/app/plugin_context.hpp"
+#include "plugin/bayes/classifier_state.hpp"
+#include "plugin/core/process_state.hpp"
+#include "plugin/host/kestrix_api.hpp"
+#include "sparrel/messages.hpp"
+
+namespace sparrel::test {
+
+// A fresh temporary folder, removed afterwards; `path` ends in '/'.
+struct TempFolder {
+  std::string path;
+  TempFolder() {
+    static std::mt19937_64 random{std::random_device{}()};
+    const auto dir = std::filesystem::temp_directory_path() / ("sparrel-test-" + std::to_string(random()));
+    std::filesystem::create_directories(dir);
+    path = dir.string() + "/";
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+};
+
+inline constexpr platform::DateTime kTestNow{2026, 12, 15, 9, 30, 0, 0, 2};
+
+class PluginEnvironment {
+ public:
+  // `dataFolder`, when given, is copied to be the mail client's data folder.
+  explicit PluginEnvironment(platform::DateTime now = kTestNow, const std::string& dataFolder = "")
+      : clock_(now), host(DataFolderFrom(root_, dataFolder)) {
+    ::setenv("KESTRIX_REGISTRY", (root_.path + "registry").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root_.path + "config").c_str(), 1);
+    platform::CreateFolders(PluginFolder());
+    Api().Bind(kestrix::HostFunction);
+    platform::SetUi(&ui);
+    platform::SetClock(&clock_);
+    platform::SetNetwork(&network);
+    State().pluginFolder = PluginFolder();
+    State().hostDataFolder = DataFolder();
+    State().hostTempFolder = host.host().TempFolder();
+    Classifier().stopWords.LoadFromText(msg::kSTO);
+    OverrideLibraryFolder(PluginFolder());
+  }
+  ~PluginEnvironment() {
+    OverrideLibraryFolder("");
+    Api() = TKestrixAPI{};
+    platform::SetUi(nullptr);
+    platform::SetClock(nullptr);
+    platform::SetNetwork(nullptr);
+  }
+  PluginEnvironment(const PluginEnvironment&) = delete;
+  PluginEnvironment& operator=(const PluginEnvironment&) = delete;
+
+  std::string Root() const { return root_.path; }
+  std::string DataFolder() const { return root_.path + "data/"; }
+  std::string PluginFolder() const { return DataFolder() + "PlugIns/"; }
+  std::string TempFolder() const { return DataFolder() + "Temp/"; }
+  std::string PluginFile(const std::string& name) const { return platform::ReadFile(PluginFolder() + name).value_or(""); }
+  platform::FixedClock& clock() { return clock_; }
+
+ private:
+  static std::string DataFolderFrom(const test::TempFolder& root, const std::string& copyOf) {
+    const std::string data = root.path + "data/";
+    if (!copyOf.empty()) std::filesystem::copy(copyOf, data, std::filesystem::copy_options::recursive);
+    return data;
+  }
+
+  test::TempFolder root_;
+  platform::FixedClock clock_;
+
+ public:
+  PluginContext context;  // fresh process objects (no BlockListLock)
+  platform::RecordingUi ui;
+  platform::FakeNetwork network;
+  kestrix::HostDouble host;
+};
+
+}  // namespace sparrel::test
