@@ -160,8 +160,8 @@ int RegisterTokens(bool learn, const std::string& sourceIn, bool asSpam, bool in
       ++settings.whiteMailCount;
       // Batch and correction learning save once when their work is done, as
       // on the spam side: a save per mail rewrote the whole database each time.
-      if (interactive) SaveCleanTokenDb();
       if (interactive) {
+        SaveCleanTokenDb();
         BayesMessageBeep();
         ShowBayesMessage(std::string(msg::kBayesLearnedClean));
       }

@@ -11,6 +11,8 @@ inline constexpr int kJapaneseExcluded = 100;  // result for an excluded Japanes
 // learn: update the spam (asSpam) or clean database; else fill MailTokenList.
 // source "" takes the current message. Returns 100 (Japanese, excluded),
 // 1 after an analysis, 0 after learning or for a message without lines.
+// Interactive learning reloads the database first and saves it and the
+// counts; otherwise the caller saves both once its work is done.
 int RegisterTokens(bool learn, const std::string& source, bool asSpam, bool interactive);
 // Removes the current message's words from the spam (fromSpam) or clean database.
 int UnlearnCurrentMail(bool fromSpam, bool showMessage);

@@ -199,7 +199,12 @@ bool ReadSettings(std::mt19937& random) {
   const bool firstStart = !platform::FileExists(SettingsPath());
   if (!platform::CreateFolders(state.pluginFolder)) throw SettingsError(std::string(msg::kPluginFolderError));
 
-  const platform::Profile profile = platform::Profile::Load(SettingsPath());
+  // A settings file that exists but cannot be read stops the start-up with
+  // its name shown, rather than running on defaults that would then be
+  // written over the user's settings.
+  const auto text = platform::ReadFile(SettingsPath());
+  if (!text && !platform::PathAbsent(SettingsPath())) throw SettingsError("\"" + SettingsPath() + "\" cannot be read");
+  const platform::Profile profile = platform::Profile::Parse(text.value_or(""));
   const Reader r{profile};
   Settings& s = state.settings;
   s.verboseTrace = r.Text(kSet, "DeadorAlive", "False") == "Morwen";

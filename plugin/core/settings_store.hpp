@@ -11,7 +11,8 @@ namespace sparrel {
 
 inline constexpr const char* kSettingsFile = "Sparrel.ini";
 
-// The plug-in folder can neither be found nor created.
+// The plug-in folder can neither be found nor created, or the settings file
+// cannot be read.
 class SettingsError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -21,8 +22,9 @@ std::string SettingsPath();  // plug-in folder + "Sparrel.ini"
 
 // Reads every key into the settings record of the process state; returns true
 // when "Sparrel.ini" did not exist before the call (first start). Raises
-// SettingsError for the plug-in folder and ConversionError for a value that is
-// not a number where one is expected.
+// SettingsError for the plug-in folder and for a settings file that exists
+// but cannot be read, and ConversionError for a value that is not a number
+// where one is expected.
 bool ReadSettings(std::mt19937& random);
 
 // Writes the keys the dialog's Apply writes, in its order, with one read and

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <random>
 
@@ -10,6 +11,7 @@
 #include "plugin/core/settings_store.hpp"
 #include "plugin/core/text.hpp"
 #include "plugin/core/value_forms.hpp"
+#include "tests/support/unprivileged.hpp"
 
 namespace sparrel {
 namespace {
@@ -116,6 +118,23 @@ TEST_F(SettingsTest, UnwritablePluginFolderRaisesItsError) {
   platform::WriteFileAtomic(env.Root() + "blocker", "x");
   State().pluginFolder = env.Root() + "blocker/PlugIns/";
   EXPECT_THROW(ReadSettings(random), SettingsError);
+}
+
+TEST_F(SettingsTest, UnreadableSettingsFileStopsTheReadAndStaysAsItWas) {
+  const std::string text = "[Set]\r\nRandomID=0123456789abcdef0123456789abcdef\r\nHTTPTimeOut=2500\r\n";
+  Write(text);
+  ASSERT_EQ(::chmod(Ini().c_str(), 0), 0);
+  EXPECT_EQ(test::AsUnprivilegedUser([&] {
+              try {
+                ReadSettings(random);
+              } catch (const SettingsError& e) {
+                return std::string(e.what()).find("Sparrel.ini") != std::string::npos;
+              }
+              return false;
+            }),
+            0);
+  ::chmod(Ini().c_str(), 0644);
+  EXPECT_EQ(platform::ReadFile(Ini()).value(), text);
 }
 
 TEST_F(SettingsTest, DirectoryCacheReadOnlyWhileItsDayHasNotPassed) {
