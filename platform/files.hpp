@@ -57,6 +57,10 @@ using WriteProbe = std::function<bool(const std::string& temporaryPath)>;
 void SetWriteProbe(WriteProbe probe);
 
 bool AppendFile(const std::string& path, const std::string& data);
+// Replaces a scratch file's contents in place, without the durable write's
+// temporary and flushes: for files nobody needs after a crash (a converter's
+// output), where a flush per call would only cost time.
+bool WriteScratchFile(const std::string& path, const std::string& data);
 bool CopyFileTo(const std::string& from, const std::string& to);  // overwrites
 bool MoveFileTo(const std::string& from, const std::string& to);  // overwrites
 bool RemoveFile(const std::string& path);

@@ -246,12 +246,17 @@ std::vector<std::string> RemoveLeftoverTemporaries(const std::string& folder, st
   return removed;
 }
 
-bool AppendFile(const std::string& path, const std::string& data) {
-  std::ofstream f(NativePath(path), std::ios::binary | std::ios::app);
+namespace {
+bool WriteInPlace(const std::string& path, const std::string& data, std::ios::openmode mode) {
+  std::ofstream f(NativePath(path), std::ios::binary | mode);
   if (!f) return false;
   f.write(data.data(), static_cast<std::streamsize>(data.size()));
-  return static_cast<bool>(f);
+  return static_cast<bool>(f.flush());
 }
+}  // namespace
+
+bool WriteScratchFile(const std::string& path, const std::string& data) { return WriteInPlace(path, data, std::ios::trunc); }
+bool AppendFile(const std::string& path, const std::string& data) { return WriteInPlace(path, data, std::ios::app); }
 
 bool CopyFileTo(const std::string& from, const std::string& to) {
   std::error_code ec;
