@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
   TempFolder work("sparrel-corpus-bench");
   PrepareClassifier(work.path);
 
-  // Learning, as LearnSelectedMails does it (non-interactive RegisterTokens;
-  // the clean database is saved after every clean mail, as the learning rules say).
+  // Learning, as LearnSelectedMails does it: non-interactive RegisterTokens
+  // for every mail, then the databases and the counts saved once.
   auto t0 = Clock::now();
   double c0 = CpuSeconds();
   for (const auto& m : train) RegisterTokens(true, ReadWhole(m.path), m.spam, false);

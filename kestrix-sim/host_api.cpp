@@ -72,7 +72,7 @@ int ConvertFile(const char* outFile, const char* inFile, std::string (*fn)(const
   return WithHost(0, [&](Host&) {
     const auto input = platform::ReadFile(inFile);
     if (!input) return 0;
-    return platform::WriteFileAtomic(outFile, fn(*input)) ? 1 : 0;
+    return platform::WriteScratchFile(outFile, fn(*input)) ? 1 : 0;
   });
 }
 

@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
   }
   kestrix::TerminalUi ui(options->answer, answers, options->shift, options->ctrl);
   platform::SetUi(&ui);
+  // Offline, the plug-ins' own connection test agrees with KXA_Connect.
+  platform::OfflineNetwork offline;
+  if (options->offline) platform::SetNetwork(&offline);
 
   int status = kestrix::kOk;
   {
@@ -101,5 +104,6 @@ int main(int argc, char** argv) {
     session.Finish();
   }
   platform::SetUi(nullptr);
+  platform::SetNetwork(nullptr);
   return status;
 }

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/network.hpp"
+
 namespace kestrix {
 
 const char* HelpText() {
@@ -34,13 +36,16 @@ Options (before the command):
                        (during KXC_OnStart only).
   --no-exe-plugins     do not load the PlugIns folder beside the executable.
   --plugin PATH        load this library too (repeatable).
-  --offline            KXA_Connect fails (no Internet connection).
+  --offline            no Internet connection: KXA_Connect fails and the
+                       plug-ins' connection test reports none (the same as
+                       KESTRIX_OFFLINE=1 in the environment).
   --verbose            show every callback with its result on stderr.
   --quiet              leave out status-line, command, move and header lines.
   --help               this text.
 
 Environment: KESTRIX_REGISTRY names the registry substitute's folder; when it
 is not set, kestrix-sim sets it to DIR/registry/ for itself and its plug-ins.
+KESTRIX_OFFLINE=1 is --offline.
 
 Registry and main window: every run writes "DataDir" (the data folder) under
 HKCU "Software\Orvane\K2\Settings" and "UninstallString" (this program's
@@ -199,6 +204,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error, b
     }
   }
   if (!error.empty()) return std::nullopt;
+  if (platform::OfflineRequested()) o.offline = true;
   for (; i < argc; ++i) o.command.emplace_back(argv[i]);
   if (o.dataFolder.empty()) {
     error = "--data DIR is required";

@@ -16,7 +16,7 @@ struct Options {
   bool shift = false, ctrl = false;  // --shift, --ctrl: keys held while the host starts
   bool exePlugins = true;            // --no-exe-plugins turns off PlugIns/ beside the executable
   std::vector<std::string> extraPlugins;  // --plugin PATH
-  bool offline = false;              // --offline: KXA_Connect fails
+  bool offline = false;              // --offline or KESTRIX_OFFLINE=1: no connection
   bool verbose = false;              // --verbose: every callback and its result
   bool quiet = false;                // --quiet: no status, command and move lines
   std::vector<std::string> command;  // the command and its arguments

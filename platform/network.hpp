@@ -10,12 +10,24 @@ class Network {
   virtual bool Dial() = 0;
 };
 
-// Connected when a non-loopback interface is up; KESTRIX_OFFLINE=1 says no,
-// KESTRIX_OFFLINE=0 says yes.
+// The one offline switch: KESTRIX_OFFLINE=1 in the environment (the
+// substitute mail client's --offline sets the same state for its plug-ins).
+bool OfflineRequested();
+
+// Connected when a non-loopback interface is up, unless offline is requested;
+// KESTRIX_OFFLINE=0 says connected whatever the interfaces say (runs against a
+// server on the loopback interface).
 class SystemNetwork final : public Network {
  public:
   bool Connected() override;
   bool Dial() override { return Connected(); }
+};
+
+// No connection, and dialling makes none.
+class OfflineNetwork final : public Network {
+ public:
+  bool Connected() override { return false; }
+  bool Dial() override { return false; }
 };
 
 }  // namespace platform

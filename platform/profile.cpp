@@ -123,17 +123,35 @@ std::string ReadProfileValue(const std::string& path, const std::string& section
   return Profile::Load(path).Get(section, key, def);
 }
 
+namespace {
+// The file as it stands, for a change; nullopt when it exists but cannot be read.
+std::optional<Profile> LoadForChange(const std::string& path) {
+  if (auto text = ReadFile(path)) return Profile::Parse(*text);
+  if (PathAbsent(path)) return Profile{};
+  return std::nullopt;
+}
+}  // namespace
+
 bool WriteProfileValue(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value) {
-  Profile p = Profile::Load(path);
-  p.Set(section, key, value);
-  return WriteFileAtomic(path, p.Text());
+  return WriteProfileValues(path, {{section, key, value}});
+}
+
+bool ChangeProfile(const std::string& path, const std::function<void(Profile&)>& change) {
+  auto p = LoadForChange(path);
+  if (!p) return false;
+  change(*p);
+  return WriteFileAtomic(path, p->Text());
+}
+
+bool WriteProfileValues(const std::string& path, const std::vector<ProfileValue>& values) {
+  return ChangeProfile(path, [&](Profile& p) {
+    for (const auto& v : values) p.Set(v.section, v.key, v.value);
+  });
 }
 
 bool DeleteProfileKey(const std::string& path, const std::string& section, const std::string& key) {
-  Profile p = Profile::Load(path);
-  p.Remove(section, key);
-  return WriteFileAtomic(path, p.Text());
+  return ChangeProfile(path, [&](Profile& p) { p.Remove(section, key); });
 }
 
 }  // namespace platform

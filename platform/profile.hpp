@@ -3,6 +3,7 @@
 // section or key reads as the default, and a write creates the file, the
 // section or the key in place while keeping every other line as it was.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,9 +39,21 @@ class Profile {
 
 std::string ReadProfileValue(const std::string& path, const std::string& section, const std::string& key,
                               const std::string& def);
-// Opens, changes and closes the file; false when it could not be written.
+
+// The writers read the file, change it and write it back through the durable
+// write. They return false, and write nothing, when an existing file cannot
+// be read (writing then would replace every other key by nothing) or when the
+// new file could not be written.
 bool WriteProfileValue(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& value);
+struct ProfileValue {
+  std::string section, key, value;
+};
+// Many keys with one read and one write, in the order given.
+bool WriteProfileValues(const std::string& path, const std::vector<ProfileValue>& values);
+// One read, the caller's changes (which may look at what the file holds),
+// one write.
+bool ChangeProfile(const std::string& path, const std::function<void(Profile&)>& change);
 bool DeleteProfileKey(const std::string& path, const std::string& section, const std::string& key);
 
 }  // namespace platform

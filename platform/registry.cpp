@@ -14,20 +14,30 @@ std::string HivePath(Hive hive) {
 
 std::string RegistryFolder() {
   const char* env = std::getenv("KESTRIX_REGISTRY");
-  std::string folder = env && *env ? env : SpecialFolderPath(SpecialFolder::UserConfig) + "kestrix-registry";
-  if (folder.back() != '/') folder += '/';
-  return folder;
+  if (env && *env) {
+    std::string folder = env;
+    if (folder.back() != '/') folder += '/';
+    return folder;
+  }
+  const std::string config = SpecialFolderPath(SpecialFolder::UserConfig);
+  return config.empty() ? std::string() : config + "kestrix-registry/";
 }
 
+// Without a folder of the user's own there is no registry: nothing is read,
+// and nothing is written to a shared folder in its place.
 std::optional<std::string> RegistryRead(Hive hive, const std::string& key, const std::string& name) {
+  if (RegistryFolder().empty()) return std::nullopt;
   return Profile::Load(HivePath(hive)).Find(key, name);
 }
 
 bool RegistryWrite(Hive hive, const std::string& key, const std::string& name, const std::string& value) {
+  if (RegistryFolder().empty()) return false;
   CreateFolders(RegistryFolder());
   return WriteProfileValue(HivePath(hive), key, name, value);
 }
 
-bool RegistryKeyExists(Hive hive, const std::string& key) { return Profile::Load(HivePath(hive)).HasSection(key); }
+bool RegistryKeyExists(Hive hive, const std::string& key) {
+  return !RegistryFolder().empty() && Profile::Load(HivePath(hive)).HasSection(key);
+}
 
 }  // namespace platform

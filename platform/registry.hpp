@@ -1,7 +1,8 @@
 // Registry substitute: a file-backed store with a current-user and a machine
 // hive. The folder comes from the environment variable KESTRIX_REGISTRY (so a
 // test or the substitute mail client can point it at a temporary folder),
-// else ~/.config/kestrix-registry/. Each hive is a profile file whose
+// else ~/.config/kestrix-registry/ (none when the user's own folder is
+// unknown: then nothing is read and writes fail). Each hive is a profile file whose
 // sections are key paths and whose keys are value names.
 #pragma once
 #include <optional>

@@ -1,15 +1,18 @@
 #include "platform/files.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <random>
 
 namespace fs = std::filesystem;
 
@@ -37,49 +40,223 @@ bool CreateFolders(const std::string& path) {
   return FolderExists(path);
 }
 
+bool PathAbsent(const std::string& path) {
+  struct stat st {};
+  if (::stat(NativePath(path).c_str(), &st) == 0) return false;
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
 std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream f(NativePath(path), std::ios::binary);
-  if (!f) return std::nullopt;
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  if (f.bad()) return std::nullopt;
-  return ss.str();
+  const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;  // a folder (EISDIR) or a read error
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
 }
 
 namespace {
-bool WriteThroughTemp(const std::string& path, const std::string& data, bool ownerOnly) {
-  const std::string target = NativePath(path);
-  const std::string temp = target + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly ? 0600 : 0666);
-  if (fd < 0) return false;
+
+// Temporary names: target name + kTempMarker + pid + "." + 8 hexadecimal
+// digits. The pid lets the start-up clean-up leave alone the temporary of a
+// write that another process is still doing.
+constexpr std::string_view kTempMarker = ".~tmp.";
+
+WriteProbe& Probe() {
+  static WriteProbe probe;
+  return probe;
+}
+
+bool WriteAll(int fd, const std::string& data) {
   const char* p = data.data();
   std::size_t left = data.size();
   while (left > 0) {
     const ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) return false;
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  const bool written = left == 0 && ::close(fd) == 0;
-  if (!written || ::rename(temp.c_str(), target.c_str()) != 0) {
-    if (left != 0) ::close(fd);
+  return true;
+}
+
+// The file a path finally names: symbolic links are followed (a relative
+// link from its own folder), so a save replaces the linked file and keeps the
+// link. nullopt for a loop of links.
+std::optional<fs::path> FinalTarget(fs::path p) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(p, ec)) return p;
+    const fs::path link = fs::read_symlink(p, ec);
+    if (ec) return std::nullopt;
+    p = link.is_absolute() ? link : p.parent_path() / link;
+  }
+  return std::nullopt;
+}
+
+std::string RandomSuffix() {
+  static std::random_device device;
+  static std::mt19937_64 random(device());
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(random() & 0xFFFFFFFFu));
+  return buf;
+}
+
+// The rights the new file gets: those of the file it replaces (mode, and the
+// owner when the process may give it), the owner's alone for a private file,
+// else the default rights of a new file.
+struct Rights {
+  bool keep = false;  // an existing file's rights are copied
+  bool ownerOnly = false;
+  mode_t mode = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+Rights RightsFor(const fs::path& target, bool ownerOnly) {
+  Rights r;
+  r.ownerOnly = ownerOnly;
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    r.keep = true;
+    r.mode = st.st_mode & 07777;
+    r.uid = st.st_uid;
+    r.gid = st.st_gid;
+  }
+  return r;
+}
+
+// Creates a new temporary beside `target` (O_EXCL | O_NOFOLLOW: never an
+// existing file or a planted link). It starts with the owner's rights alone
+// whenever the final rights are not the default ones, so its contents are
+// never readable by more users than the target's.
+int CreateTemporary(const fs::path& target, const Rights& rights, std::string& name) {
+  const std::string stem = target.string() + std::string(kTempMarker) + std::to_string(::getpid()) + ".";
+  const mode_t mode = (rights.keep || rights.ownerOnly) ? 0600 : 0666;  // 0666: less the umask, as any new file
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = stem + RandomSuffix();
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool ApplyRights(int fd, const Rights& r) {
+  if (r.ownerOnly) return ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+  if (!r.keep) return true;
+  struct stat st {};
+  // Only a privileged process can give the file back to another owner;
+  // otherwise the writer stays its owner, as with any editor.
+  if (::fstat(fd, &st) == 0 && (st.st_uid != r.uid || st.st_gid != r.gid)) (void)!::fchown(fd, r.uid, r.gid);
+  return ::fchmod(fd, r.mode) == 0;
+}
+
+// Flushes a folder's entries, so that the rename itself survives a crash.
+// Best effort: the new contents are already in place, and some file systems
+// cannot flush a folder.
+void FlushFolder(const fs::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+bool WriteThroughTemp(const std::string& path, const std::string& data, bool ownerOnly) {
+  const auto target = FinalTarget(fs::path(NativePath(path)));
+  if (!target) return false;
+  const Rights rights = RightsFor(*target, ownerOnly);
+  std::string temp;
+  const int fd = CreateTemporary(*target, rights, temp);
+  if (fd < 0) return false;
+  bool ok = ApplyRights(fd, rights) && WriteAll(fd, data) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && Probe()) ok = Probe()(temp);
+  if (!ok || ::rename(temp.c_str(), target->c_str()) != 0) {
     ::unlink(temp.c_str());
     return false;
   }
+  FlushFolder(target->parent_path());
   return true;
 }
+
+bool ProcessRunning(long pid) {
+  if (pid <= 0 || pid == static_cast<long>(::getpid())) return false;  // our own: no write of ours is under way
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+bool AllOf(std::string_view s, int (*pred)(int)) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [pred](char c) { return pred(static_cast<unsigned char>(c)) != 0; });
+}
+
+// A temporary name: the target's name and the writer's pid, or nullopt.
+// Besides today's form this knows the one earlier versions left
+// (target + ".tmp" + pid), so that their leftovers go too.
+struct TempName {
+  std::string_view target;
+  long pid = 0;
+};
+
+std::optional<TempName> ParseTempName(std::string_view name) {
+  if (const auto at = name.rfind(kTempMarker); at != std::string_view::npos && at > 0) {
+    const std::string_view rest = name.substr(at + kTempMarker.size());
+    const auto dot = rest.find('.');
+    if (dot == std::string_view::npos || !AllOf(rest.substr(0, dot), ::isdigit) || rest.size() - dot - 1 != 8 ||
+        !AllOf(rest.substr(dot + 1), ::isxdigit))
+      return std::nullopt;
+    return TempName{name.substr(0, at), std::atol(std::string(rest.substr(0, dot)).c_str())};
+  }
+  if (const auto at = name.rfind(".tmp"); at != std::string_view::npos && at > 0) {
+    const std::string_view digits = name.substr(at + 4);
+    if (!AllOf(digits, ::isdigit) || digits.size() > 10) return std::nullopt;
+    return TempName{name.substr(0, at), std::atol(std::string(digits).c_str())};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool WriteFileAtomic(const std::string& path, const std::string& data) { return WriteThroughTemp(path, data, false); }
 bool WritePrivateFile(const std::string& path, const std::string& data) { return WriteThroughTemp(path, data, true); }
 
-bool AppendFile(const std::string& path, const std::string& data) {
-  std::ofstream f(NativePath(path), std::ios::binary | std::ios::app);
+void SetWriteProbe(WriteProbe probe) { Probe() = std::move(probe); }
+
+bool IsWriteTemporaryName(std::string_view name) { return ParseTempName(name).has_value(); }
+
+std::vector<std::string> RemoveLeftoverTemporaries(const std::string& folder, std::string_view targetPrefix) {
+  std::vector<std::string> removed;
+  std::error_code ec;
+  for (fs::directory_iterator it(NativePath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const auto temp = ParseTempName(name);
+    if (!temp || !temp->target.starts_with(targetPrefix) || !it->is_regular_file(ec) || ProcessRunning(temp->pid))
+      continue;
+    if (::unlink(it->path().c_str()) == 0) removed.push_back(name);
+  }
+  std::sort(removed.begin(), removed.end());
+  return removed;
+}
+
+namespace {
+bool WriteInPlace(const std::string& path, const std::string& data, std::ios::openmode mode) {
+  std::ofstream f(NativePath(path), std::ios::binary | mode);
   if (!f) return false;
   f.write(data.data(), static_cast<std::streamsize>(data.size()));
-  return static_cast<bool>(f);
+  return static_cast<bool>(f.flush());
 }
+}  // namespace
+
+bool WriteScratchFile(const std::string& path, const std::string& data) { return WriteInPlace(path, data, std::ios::trunc); }
+bool AppendFile(const std::string& path, const std::string& data) { return WriteInPlace(path, data, std::ios::app); }
 
 bool CopyFileTo(const std::string& from, const std::string& to) {
   std::error_code ec;
@@ -145,19 +322,32 @@ std::vector<std::string> ListFilesRecursive(const std::string& folder) {
   return paths;
 }
 
+namespace {
+// An absolute folder from an environment variable, ending in '/'; empty when
+// unset or relative (a relative one would depend on the working folder).
+std::string AbsoluteFolderFrom(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (!value || value[0] != '/') return {};
+  std::string folder = value;
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+}  // namespace
+
 std::string SpecialFolderPath(SpecialFolder which) {
-  const char* home = std::getenv("HOME");
-  std::string base = home ? std::string(home) + "/" : std::string("/tmp/");
-  switch (which) {
-    case SpecialFolder::Desktop: return base + "Desktop/";
-    case SpecialFolder::Documents: return base + "Documents/";
-    case SpecialFolder::Templates: return base + "Templates/";
-    case SpecialFolder::UserConfig: {
-      const char* xdg = std::getenv("XDG_CONFIG_HOME");
-      return xdg && *xdg ? std::string(xdg) + "/" : base + ".config/";
-    }
+  const std::string home = AbsoluteFolderFrom("HOME");
+  if (which == SpecialFolder::UserConfig) {
+    const std::string xdg = AbsoluteFolderFrom("XDG_CONFIG_HOME");
+    if (!xdg.empty()) return xdg;
   }
-  return base;
+  if (home.empty()) return {};
+  switch (which) {
+    case SpecialFolder::Desktop: return home + "Desktop/";
+    case SpecialFolder::Documents: return home + "Documents/";
+    case SpecialFolder::Templates: return home + "Templates/";
+    case SpecialFolder::UserConfig: return home + ".config/";
+  }
+  return home;
 }
 
 }  // namespace platform

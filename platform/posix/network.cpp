@@ -8,13 +8,14 @@
 
 namespace platform {
 
+bool OfflineRequested() {
+  const char* off = std::getenv("KESTRIX_OFFLINE");
+  return off && std::strcmp(off, "1") == 0;
+}
+
 bool SystemNetwork::Connected() {
-  // KESTRIX_OFFLINE=1 says offline, =0 online whatever the interfaces say
-  // (tests against a server on the loopback interface).
-  if (const char* off = std::getenv("KESTRIX_OFFLINE")) {
-    if (std::strcmp(off, "1") == 0) return false;
-    if (std::strcmp(off, "0") == 0) return true;
-  }
+  if (OfflineRequested()) return false;
+  if (const char* off = std::getenv("KESTRIX_OFFLINE"); off && std::strcmp(off, "0") == 0) return true;
   ifaddrs* list = nullptr;
   if (::getifaddrs(&list) != 0) return false;
   bool up = false;

@@ -85,7 +85,7 @@ void CheckSpamCopAccount() {
   dialog.spamCopOptionsEnabled = false;
   WriteSetting("Set", "SpamCopReg", "");
   WriteSetting("Set", "SpamCopMail", s.spamCopMail);
-  WriteSetting("Set", "SpamCopWeb", s.spamCopWeb);
+  WriteSecretSetting("Set", "SpamCopWeb", s.spamCopWeb);
 }
 
 void LoadListsAndSheet() {
@@ -250,6 +250,9 @@ int OnStart() {
   state.flags.startupInProgress = true;
   FillCommandTable();
   DetermineFolders();
+  // Temporaries that an interrupted save (a crash, a kill) left beside the
+  // plug-in's files go before anything is read; each is as large as its file.
+  platform::RemoveLeftoverTemporaries(state.pluginFolder, "Sparrel");
   bool firstStart = false;
   try {
     firstStart = ReadSettings(Random());

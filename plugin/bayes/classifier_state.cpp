@@ -60,8 +60,9 @@ void SaveCleanTokenDb() {
 void SaveMailCounts() {
   const auto& s = State().settings;
   const std::string ini = SettingsPath();
-  platform::WriteProfileValue(ini, "Set", "SpamMailCount", std::to_string(static_cast<std::int32_t>(s.spamMailCount)));
-  platform::WriteProfileValue(ini, "Set", "WhiteMailCount", std::to_string(static_cast<std::int32_t>(s.whiteMailCount)));
+  // Both counts in one write, so the two never disagree after an interruption.
+  platform::WriteProfileValues(ini, {{"Set", "SpamMailCount", std::to_string(static_cast<std::int32_t>(s.spamMailCount))},
+                                     {"Set", "WhiteMailCount", std::to_string(static_cast<std::int32_t>(s.whiteMailCount))}});
   Log(" [TotalMailSave]Saved");
 }
 

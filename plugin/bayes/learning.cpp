@@ -158,8 +158,10 @@ int RegisterTokens(bool learn, const std::string& sourceIn, bool asSpam, bool in
   } else {
     if (counts) {
       ++settings.whiteMailCount;
-      SaveCleanTokenDb();
+      // Batch and correction learning save once when their work is done, as
+      // on the spam side: a save per mail rewrote the whole database each time.
       if (interactive) {
+        SaveCleanTokenDb();
         BayesMessageBeep();
         ShowBayesMessage(std::string(msg::kBayesLearnedClean));
       }
@@ -247,9 +249,37 @@ void PutAnalysedTokens(bool asSpam) {
       db.SaveToFile(DbPath(false));
       ShowCleanCounters();
     }
+    // The count goes with the database it describes: waiting for the end of
+    // the retrieval left the saved database ahead of its count until then.
+    SaveMailCounts();
   }
   Log(tag + "End.");
 }
+
+BatchStep LearnOneOfBatch(const std::string& source, bool asSpam) {
+  const auto& settings = State().settings;
+  const long long before = asSpam ? settings.spamMailCount : settings.whiteMailCount;
+  const int result = RegisterTokens(true, source, asSpam, false);
+  const long long after = asSpam ? settings.spamMailCount : settings.whiteMailCount;
+  if (after != before) return BatchStep::Learned;
+  if (result == 0 && Db(asSpam).GetCount() >= kTokenDbFull) return BatchStep::Full;
+  return BatchStep::Skipped;
+}
+
+std::string TokenDbLimitMessage() { return LimitMessage(); }
+
+namespace {
+
+void MarkLearned(const std::vector<std::string>& ids, bool asSpam) {
+  for (const auto& id : ids) {
+    Api().KXA_SetCurrentMail(id.c_str());
+    SetHeader("X-Sparrel-Result", asSpam ? "spam" : "white");
+    SetHeader("X-Sparrel-Comment", "Learn");
+    platform::PumpMessages();
+  }
+}
+
+}  // namespace
 
 int LearnSelectedMails(bool asSpam) {
   const std::string tag = asSpam ? " [Spam Token Add]" : " [White Token Add]";
@@ -260,24 +290,38 @@ int LearnSelectedMails(bool asSpam) {
   const std::vector<std::string> ids = Api().SelectedMails();
   if (ids.empty()) return 0;
   const std::string n = std::to_string(ids.size());
-  for (std::size_t i = 0; i < ids.size(); ++i) {
+  // Every mail is learned first and marked only once the database is saved:
+  // a failed save (the error reaches the caller) leaves no mail saying it was
+  // learned when nothing was. A full database ends the batch, as no later
+  // mail could be stored either.
+  std::vector<std::string> learned;
+  bool full = false;
+  for (std::size_t i = 0; i < ids.size() && !full; ++i) {
     Api().KXA_SetCurrentMail(ids[i].c_str());
     platform::PumpMessages();
-    SetHeader("X-Sparrel-Result", asSpam ? "spam" : "white");
-    SetHeader("X-Sparrel-Comment", "Learn");
     Status(std::string(asSpam ? msg::kBayesLearningSpamStatus : msg::kBayesLearningCleanStatus) +
            std::to_string(i + 1) + "/" + n);
     platform::PumpMessages();
     const std::string source = Api().Source(ids[i]).value_or("");
-    RegisterTokens(true, source, asSpam, false);
+    switch (LearnOneOfBatch(source, asSpam)) {
+      case BatchStep::Learned: learned.push_back(ids[i]); break;
+      case BatchStep::Full: full = true; break;
+      case BatchStep::Skipped: break;
+    }
     platform::PumpMessages();
   }
+  // The database first, then the count that describes it.
   if (asSpam)
     SaveSpamTokenDb();
   else
     SaveCleanTokenDb();
   SaveMailCounts();
-  Db(asSpam).SaveToFile(DbPath(asSpam));  // "save the database file once more"
+  MarkLearned(learned, asSpam);
+  if (full) {
+    // The clean side has shown the limit already, as it always does.
+    if (asSpam) ShowBayesMessage(LimitMessage());
+    return 0;
+  }
   ShowBayesMessage(std::string(msg::kBayesSelectedLearnedHead) + n + std::string(msg::kBayesSelectedLearnedMid) +
                    "\r\n" + std::string(asSpam ? msg::kBayesSelectedLearnedSpam : msg::kBayesSelectedLearnedClean));
   return 0;
@@ -361,6 +405,8 @@ int CmdAutoLearn(const AutoLearnSteps& steps) {
   if (!Header("X-Sparrel-BayesResult").empty() && bayesOn) {
     UnlearnCurrentMail(true, false);
     RegisterTokens(true, "", false, false);
+    SaveCleanTokenDb();
+    SaveMailCounts();  // the raised WhiteMailCount goes with the database
     SetHeader("X-Sparrel-Learn", "clean");
     SetHeader("X-Sparrel-Result", "white");
     Log(" [AutoLearn]Bayes del");

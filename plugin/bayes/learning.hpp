@@ -11,6 +11,8 @@ inline constexpr int kJapaneseExcluded = 100;  // result for an excluded Japanes
 // learn: update the spam (asSpam) or clean database; else fill MailTokenList.
 // source "" takes the current message. Returns 100 (Japanese, excluded),
 // 1 after an analysis, 0 after learning or for a message without lines.
+// Interactive learning reloads the database first and saves it and the
+// counts; otherwise the caller saves both once its work is done.
 int RegisterTokens(bool learn, const std::string& source, bool asSpam, bool interactive);
 // Removes the current message's words from the spam (fromSpam) or clean database.
 int UnlearnCurrentMail(bool fromSpam, bool showMessage);
@@ -18,6 +20,14 @@ int UnlearnCurrentMail(bool fromSpam, bool showMessage);
 void PutAnalysedTokens(bool asSpam);
 // Learns every selected message; 1 when BlockListLock is held, else 0.
 int LearnSelectedMails(bool asSpam);
+
+// One mail of a batch (RegisterTokens, not interactive; the caller saves):
+// Learned when its database counted it, Skipped when it was excluded or had
+// no text, Full when the full database refused it (no later mail fits either).
+enum class BatchStep { Learned, Skipped, Full };
+BatchStep LearnOneOfBatch(const std::string& source, bool asSpam);
+// 1000000 followed by "以上のTokenデータを学習させる事は出来ません。 ".
+std::string TokenDbLimitMessage();
 
 // The steps of CmdAutoLearn outside the classifier: the white lists and the
 // statistics sheet belong to the filter, so the caller passes them in.

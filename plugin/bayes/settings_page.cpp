@@ -16,9 +16,9 @@ void SetValue(BayesEdit edit, const std::string& text, BayesSettings& s) {
   switch (edit) {
     case BayesEdit::Judge: s.judge = ToFloat(text); break;
     case BayesEdit::NoneToken: s.noneToken = ToFloat(text); break;
-    case BayesEdit::TokenMaxNum: s.tokenMaxNum = static_cast<int>(ToInteger(text)); break;
-    case BayesEdit::TokenJudgeNum: s.tokenJudgeNum = static_cast<int>(ToInteger(text)); break;
-    case BayesEdit::CutOff: s.cutOff = static_cast<int>(ToInteger(text)); break;
+    case BayesEdit::TokenMaxNum: s.tokenMaxNum = ToInt32(text); break;
+    case BayesEdit::TokenJudgeNum: s.tokenJudgeNum = ToInt32(text); break;
+    case BayesEdit::CutOff: s.cutOff = ToInt32(text); break;
   }
 }
 
@@ -46,7 +46,7 @@ BayesEditCheck CheckBayesEdit(BayesEdit edit, const std::string& text, BayesSett
   for (const Rule& rule : rules) {
     double value;
     try {
-      value = IsFloatEdit(edit) ? ToFloat(r.editText) : static_cast<double>(ToInteger(r.editText));
+      value = IsFloatEdit(edit) ? ToFloat(r.editText) : static_cast<double>(ToInt32(r.editText));
     } catch (const ConversionError&) {
       r.errorBeep = true;
       r.messages.push_back(std::string(msg::kBayesNotNumberHead) + r.editText + std::string(msg::kBayesNotNumberTail));

@@ -224,10 +224,14 @@ void TD2WordList::LoadFromFile(const std::string& path) {
     // integer, which fails for a fractional quotient.
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", static_cast<double>(size) / kEntryBytes);
-    throw TokenDbConversionError("'" + std::string(buf) + "' is not a valid integer value");
+    throw TokenDbConversionError("\"" + path + "\": '" + std::string(buf) + "' is not a valid integer value");
   }
   const std::uint64_t n = size / kEntryBytes;
-  if (n > static_cast<std::uint64_t>(INT32_MAX / 2)) throw std::runtime_error("Token database too large: " + path);
+  // Refused before anything is allocated: no database grows past the limit,
+  // so a larger file is not one, and loading it would take its size in memory.
+  if (n > static_cast<std::uint64_t>(kTokenDbFull))
+    throw std::runtime_error("\"" + path + "\": " + std::to_string(n) + " entries, more than a token database holds (" +
+                             std::to_string(kTokenDbFull) + ")");
   if (n == 0) return;
   // One read into the array (described as Adding each record: the same list
   // and the same capacity the growth rule reaches, without the intermediate

@@ -18,6 +18,7 @@ using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)
 
 std::optional<std::string> UserKey(bool create) {
   const std::string path = SecretKeyPath();
+  if (path.empty()) return std::nullopt;
   if (auto key = platform::ReadFile(path); key && key->size() == kKeySize) return key;
   if (!create) return std::nullopt;
   std::string key(kKeySize, '\0');
@@ -32,13 +33,18 @@ unsigned char* Bytes(std::string& s) { return reinterpret_cast<unsigned char*>(s
 
 }  // namespace
 
-std::string SecretKeyPath() { return platform::SpecialFolderPath(platform::SpecialFolder::UserConfig) + "sparrel/user.key"; }
+std::string SecretKeyPath() {
+  const std::string config = platform::SpecialFolderPath(platform::SpecialFolder::UserConfig);
+  return config.empty() ? std::string() : config + "sparrel/user.key";
+}
 
-std::string ProtectSecret(const std::string& secret) {
-  if (secret.empty()) return {};
+bool IsProtectedSecret(const std::string& stored) { return StartsWith(stored, kPrefix); }
+
+std::optional<std::string> ProtectSecret(const std::string& secret) {
+  if (secret.empty()) return std::string();
   const auto key = UserKey(true);
   std::string nonce(kNonceSize, '\0');
-  if (!key || RAND_bytes(Bytes(nonce), kNonceSize) != 1) return {};
+  if (!key || RAND_bytes(Bytes(nonce), kNonceSize) != 1) return std::nullopt;
   CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
   std::string out(secret.size() + kTagSize, '\0');
   int len = 0, fin = 0;
@@ -46,14 +52,14 @@ std::string ProtectSecret(const std::string& secret) {
       EVP_EncryptUpdate(ctx.get(), Bytes(out), &len, Bytes(secret), static_cast<int>(secret.size())) != 1 ||
       EVP_EncryptFinal_ex(ctx.get(), Bytes(out) + len, &fin) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, Bytes(out) + len + fin) != 1)
-    return {};
+    return std::nullopt;
   out.resize(static_cast<std::size_t>(len + fin + kTagSize));
   return std::string(kPrefix) + Base64Encode(nonce + out);
 }
 
-std::optional<std::string> UnprotectSecret(const std::string& stored) {
+std::optional<std::string> UnprotectSecret(const std::string& stored, OlderSecretForm older) {
   if (stored.empty()) return std::string();
-  if (!StartsWith(stored, kPrefix)) return Base64Decode(stored);
+  if (!IsProtectedSecret(stored)) return older == OlderSecretForm::Base64 ? Base64Decode(stored) : stored;
   const std::string blob = Base64Decode(std::string_view(stored).substr(kPrefix.size()));
   const auto key = UserKey(false);
   if (!key || blob.size() < static_cast<std::size_t>(kNonceSize + kTagSize)) return std::nullopt;

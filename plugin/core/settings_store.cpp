@@ -19,20 +19,30 @@ constexpr const char* kSet = "Set";
 constexpr const char* kHotKeyUse[5] = {"UseHotKey", "UseHotKeyA", "UseHotKeyAA", "UseHotKeyAB", "UseHotKeyAC"};
 constexpr const char* kHotKeyText[5] = {"HotKey", "HotKeyA", "HotKeyAAA", "HotKeyAAB", "HotKeyAAC"};
 
-// Typed reads over one snapshot of the file.
+// Typed reads over one snapshot of the file. A value that does not convert
+// raises a ConversionError naming the file, the section, the key and the value.
 struct Reader {
   const platform::Profile& p;
+  template <typename Convert>
+  auto Converted(const char* section, const char* key, const char* def, Convert convert) const {
+    try {
+      return convert(p.Get(section, key, def));
+    } catch (const ConversionError& e) {
+      throw ConversionError(std::string(kSettingsFile) + " [" + section + "] " + key + ": " + e.what());
+    }
+  }
   std::string Text(const char* section, const char* key, const std::string& def) const {
     return p.Get(section, key, def);
   }
   int Int(const char* section, const char* key, const char* def) const {
-    return static_cast<int>(ToInteger(p.Get(section, key, def)));
+    return Converted(section, key, def, [](std::string_view v) { return ToInt32(v); });
   }
-  long long Long(const char* section, const char* key, const char* def) const {
-    return ToInteger(p.Get(section, key, def));
+  double Float(const char* section, const char* key, const char* def) const {
+    return Converted(section, key, def, [](std::string_view v) { return ToFloat(v); });
   }
-  double Float(const char* section, const char* key, const char* def) const { return ToFloat(p.Get(section, key, def)); }
-  bool Nz(const char* section, const char* key, const char* def) const { return ReadNz(p.Get(section, key, def)); }
+  bool Nz(const char* section, const char* key, const char* def) const {
+    return Converted(section, key, def, [](std::string_view v) { return ReadNz(v); });
+  }
 };
 
 void ReadDirectoryCache(const Reader& r, Settings& s, std::mt19937& random) {
@@ -100,10 +110,20 @@ void ReadFirstBoot(const Reader& r, Settings& s) {
   if (s.firstBootAbsent) platform::WriteProfileValue(SettingsPath(), kSet, "FirstBoot", "No");
 }
 
+// A stored password, in the clear for memory. A value stored in an older,
+// unprotected form is written back protected at once, so it does not wait in
+// the file for the next change of the setting.
+std::string ReadSecret(const Reader& r, const char* section, const char* key, OlderSecretForm older) {
+  const std::string stored = r.Text(section, key, "");
+  const std::string secret = UnprotectSecret(stored, older).value_or("");
+  if (!stored.empty() && !IsProtectedSecret(stored)) WriteSecretSetting(section, key, secret);
+  return secret;
+}
+
 void ReadAccountsAndActions(const Reader& r, Settings& s) {
   s.spamCopReg = r.Text(kSet, "SpamCopReg", "");
   s.spamCopMail = r.Text(kSet, "SpamCopMail", "");
-  s.spamCopWeb = r.Text(kSet, "SpamCopWeb", "");
+  s.spamCopWeb = ReadSecret(r, kSet, "SpamCopWeb", OlderSecretForm::Plain);
   s.mailOpe = r.Text(kSet, "MailOpe", "Trash");
   s.selFol = s.mailOpe == "Sel" ? r.Text(kSet, "SelFol", "") : "";
   s.hitSpamSound = r.Text(kSet, "HitSpamSound", "False");
@@ -151,7 +171,7 @@ ProxySettings ReadProxySettings(const platform::Profile& profile) {
   p.address = r.Text("Proxy", "Address", "");
   p.port = r.Text("Proxy", "Port", "");
   p.user = r.Text("Proxy", "User", "");
-  p.pass = UnprotectSecret(r.Text("Proxy", "Pass", "")).value_or("");
+  p.pass = UnprotectSecret(r.Text("Proxy", "Pass", ""), OlderSecretForm::Base64).value_or("");
   return p;
 }
 
@@ -161,12 +181,22 @@ void WriteSetting(const std::string& section, const std::string& key, const std:
   platform::WriteProfileValue(SettingsPath(), section, key, value);
 }
 
+bool WriteSecretSetting(const std::string& section, const std::string& key, const std::string& secret) {
+  const auto stored = ProtectSecret(secret);
+  return stored && platform::WriteProfileValue(SettingsPath(), section, key, *stored);
+}
+
 bool ReadSettings(std::mt19937& random) {
   auto& state = State();
   const bool firstStart = !platform::FileExists(SettingsPath());
   if (!platform::CreateFolders(state.pluginFolder)) throw SettingsError(std::string(msg::kPluginFolderError));
 
-  const platform::Profile profile = platform::Profile::Load(SettingsPath());
+  // A settings file that exists but cannot be read stops the start-up with
+  // its name shown, rather than running on defaults that would then be
+  // written over the user's settings.
+  const auto text = platform::ReadFile(SettingsPath());
+  if (!text && !platform::PathAbsent(SettingsPath())) throw SettingsError("\"" + SettingsPath() + "\" cannot be read");
+  const platform::Profile profile = platform::Profile::Parse(text.value_or(""));
   const Reader r{profile};
   Settings& s = state.settings;
   s.verboseTrace = r.Text(kSet, "DeadorAlive", "False") == "Morwen";
@@ -190,14 +220,16 @@ bool ReadSettings(std::mt19937& random) {
 
   s.lastMessage = Base64Decode(r.Text(kSet, "LastMessage", ""));
 
-  if (!state.flags.listBuildDone) s.diffTime = r.Long(kSet, "DiffTime", "0");
-  if (!state.flags.retrievalInProgress) s.spamMailCount = r.Long(kSet, "SpamMailCount", "0");
-  s.whiteMailCount = r.Long(kSet, "WhiteMailCount", "0");
+  if (!state.flags.listBuildDone) s.diffTime = r.Int(kSet, "DiffTime", "0");
+  if (!state.flags.retrievalInProgress) s.spamMailCount = r.Int(kSet, "SpamMailCount", "0");
+  s.whiteMailCount = r.Int(kSet, "WhiteMailCount", "0");
 
   ReadIdentity(r, s, random);
   ReadOptions(r, s);
   ReadFirstBoot(r, s);
   s.proxy = ReadProxySettings(profile);
+  // Read again through ReadSecret so that an older form is written back protected.
+  if (s.proxy.use == "On") s.proxy.pass = ReadSecret(r, "Proxy", "Pass", OlderSecretForm::Base64);
   s.service = ReadServiceSettings(profile);
   ReadAccountsAndActions(r, s);
   ReadBayes(r, s.bayes);
@@ -205,73 +237,80 @@ bool ReadSettings(std::mt19937& random) {
   return firstStart;
 }
 
-void ApplySettings(const Settings& s, const std::function<void()>& writeTld, bool smallSizeChanged) {
+bool ApplySettings(const Settings& s, const std::function<void()>& writeTld, bool smallSizeChanged) {
   if (writeTld) writeTld();
-  const std::string path = SettingsPath();
-  auto set = [&](const char* key, const std::string& value) { WriteSetting(kSet, key, value); };
-  auto bayes = [&](const char* key, const std::string& value) { WriteSetting("Bayes", key, value); };
-  if (!platform::Profile::Load(path).Find(kSet, "Time")) {
-    // Moves the last download back by the interval so the next tick downloads.
-    const double msec = ToMsec(platform::clock().Now()) - RefreshMinutes(s.gettingTime) * 6000.0;
-    set("Time", MsecText(msec));
-  }
-  WriteSetting("Proxy", "Use", s.proxy.use);
-  if (s.proxy.use == "On") {
-    WriteSetting("Proxy", "UseIEProxy", WriteTf(s.proxy.useIeProxy));
-    WriteSetting("Proxy", "Address", s.proxy.address);
-    WriteSetting("Proxy", "Port", s.proxy.port);
-    WriteSetting("Proxy", "User", s.proxy.user);
-    WriteSetting("Proxy", "Pass", ProtectSecret(s.proxy.pass));
-  }
-  set("WakeOn", s.wakeOn);
-  set("GettingTime", std::to_string(s.gettingTime));
-  set("UnCon", s.unCon);
-  set("MouseG", s.mouseG);
-  set("MTop", std::to_string(s.mTop));
-  set("MLeft", std::to_string(s.mLeft));
-  set("MDown", std::to_string(s.mDown));
-  set("MRight", std::to_string(s.mRight));
-  set("HTTPTimeOut", std::to_string(s.httpTimeOut));
-  set("SpamSendCheck", s.spamSendCheck);
-  WriteSetting("Debug", "Logging", s.logging);
-  set("AfterSendCheck", s.afterSendCheck);
-  set("RcvOpenSpamCop", s.rcvOpenSpamCop);
-  set("AfterSendSpam", s.afterSendSpam);
-  set("NoFilter", s.noFilter);
-  set("EasySpamReg", s.easySpamReg);
-  set("SpamCopAndReg", s.spamCopAndReg);
-  set("StartSplash", WriteNz(s.startSplash));
-  set("SendAutoWhiteTo", s.sendAutoWhiteTo);
-  set("SendAutoWhiteCc", s.sendAutoWhiteCc);
-  set("AfterSendNoDlg", WriteNz(s.afterSendNoDlg));
-  set("BeginListGet", WriteNz(s.beginListGet));
-  set("InsIP", std::to_string(s.insIp));
-  bayes("TokenMaxNum", std::to_string(s.bayes.tokenMaxNum));
-  bayes("TokenJudgeNum", std::to_string(s.bayes.tokenJudgeNum));
-  bayes("BayesOn", s.bayes.bayesOn);
-  set("IPBLOff", WriteNz(s.ipblOff));
-  set("URLBLOn", WriteNz(s.urlblOn));
-  bayes("Judge", FloatToText(s.bayes.judge));
-  bayes("NoneToken", FloatToText(s.bayes.noneToken));
-  bayes("AutoStudy", WriteNz(s.bayes.autoStudy));
-  bayes("NoJPMail", s.bayes.noJpMail);
-  bayes("CutOff", std::to_string(s.bayes.cutOff));
-  bayes("Mode", s.bayes.mode);
-  set("NoMoveFolder", WriteNz(s.noMoveFolder));
-  set("SIPChache", WriteNz(s.sipCache));
-  set("BayesSendIP", s.bayesSendIp);
-  set("TeamMesNG", WriteNz(s.teamMesNg));
-  set("XSpamFlag", WriteNz(s.xSpamFlag));
-  for (int i = 0; i < 5; ++i) {
-    set(kHotKeyUse[i], WriteNz(s.useHotKey[i]));
-    if (!s.useHotKey[i]) set(kHotKeyText[i], s.hotKey[i]);
-  }
-  set("WhiteToAdd", WriteNz(s.whiteToAdd));
-  if (s.hitSpamSound == "True") set("SpamSoundPath", s.spamSoundPath);
-  set("HitSpamSound", s.hitSpamSound);
-  if (smallSizeChanged) set("SmallDataSize", s.smallDataSize);
-  set("MailOpe", s.mailOpe);
-  if (s.mailOpe == "Sel") set("SelFol", s.selFol);
+  // Protected before the file is opened; a password that cannot be protected
+  // is left out, so the stored one stays.
+  const auto pass = s.proxy.use == "On" ? ProtectSecret(s.proxy.pass) : std::nullopt;
+  const bool passProtected = s.proxy.use != "On" || pass.has_value();
+  // Every key in one read and one write of the file, in the dialog's order.
+  const bool written = platform::ChangeProfile(SettingsPath(), [&](platform::Profile& p) {
+    auto set = [&](const char* key, const std::string& value) { p.Set(kSet, key, value); };
+    auto bayes = [&](const char* key, const std::string& value) { p.Set("Bayes", key, value); };
+    if (!p.Find(kSet, "Time")) {
+      // Moves the last download back by the interval so the next tick downloads.
+      const double msec = ToMsec(platform::clock().Now()) - RefreshMinutes(s.gettingTime) * 6000.0;
+      set("Time", MsecText(msec));
+    }
+    p.Set("Proxy", "Use", s.proxy.use);
+    if (s.proxy.use == "On") {
+      p.Set("Proxy", "UseIEProxy", WriteTf(s.proxy.useIeProxy));
+      p.Set("Proxy", "Address", s.proxy.address);
+      p.Set("Proxy", "Port", s.proxy.port);
+      p.Set("Proxy", "User", s.proxy.user);
+      if (pass) p.Set("Proxy", "Pass", *pass);
+    }
+    set("WakeOn", s.wakeOn);
+    set("GettingTime", std::to_string(s.gettingTime));
+    set("UnCon", s.unCon);
+    set("MouseG", s.mouseG);
+    set("MTop", std::to_string(s.mTop));
+    set("MLeft", std::to_string(s.mLeft));
+    set("MDown", std::to_string(s.mDown));
+    set("MRight", std::to_string(s.mRight));
+    set("HTTPTimeOut", std::to_string(s.httpTimeOut));
+    set("SpamSendCheck", s.spamSendCheck);
+    p.Set("Debug", "Logging", s.logging);
+    set("AfterSendCheck", s.afterSendCheck);
+    set("RcvOpenSpamCop", s.rcvOpenSpamCop);
+    set("AfterSendSpam", s.afterSendSpam);
+    set("NoFilter", s.noFilter);
+    set("EasySpamReg", s.easySpamReg);
+    set("SpamCopAndReg", s.spamCopAndReg);
+    set("StartSplash", WriteNz(s.startSplash));
+    set("SendAutoWhiteTo", s.sendAutoWhiteTo);
+    set("SendAutoWhiteCc", s.sendAutoWhiteCc);
+    set("AfterSendNoDlg", WriteNz(s.afterSendNoDlg));
+    set("BeginListGet", WriteNz(s.beginListGet));
+    set("InsIP", std::to_string(s.insIp));
+    bayes("TokenMaxNum", std::to_string(s.bayes.tokenMaxNum));
+    bayes("TokenJudgeNum", std::to_string(s.bayes.tokenJudgeNum));
+    bayes("BayesOn", s.bayes.bayesOn);
+    set("IPBLOff", WriteNz(s.ipblOff));
+    set("URLBLOn", WriteNz(s.urlblOn));
+    bayes("Judge", FloatToText(s.bayes.judge));
+    bayes("NoneToken", FloatToText(s.bayes.noneToken));
+    bayes("AutoStudy", WriteNz(s.bayes.autoStudy));
+    bayes("NoJPMail", s.bayes.noJpMail);
+    bayes("CutOff", std::to_string(s.bayes.cutOff));
+    bayes("Mode", s.bayes.mode);
+    set("NoMoveFolder", WriteNz(s.noMoveFolder));
+    set("SIPChache", WriteNz(s.sipCache));
+    set("BayesSendIP", s.bayesSendIp);
+    set("TeamMesNG", WriteNz(s.teamMesNg));
+    set("XSpamFlag", WriteNz(s.xSpamFlag));
+    for (int i = 0; i < 5; ++i) {
+      set(kHotKeyUse[i], WriteNz(s.useHotKey[i]));
+      if (!s.useHotKey[i]) set(kHotKeyText[i], s.hotKey[i]);
+    }
+    set("WhiteToAdd", WriteNz(s.whiteToAdd));
+    if (s.hitSpamSound == "True") set("SpamSoundPath", s.spamSoundPath);
+    set("HitSpamSound", s.hitSpamSound);
+    if (smallSizeChanged) set("SmallDataSize", s.smallDataSize);
+    set("MailOpe", s.mailOpe);
+    if (s.mailOpe == "Sel") set("SelFol", s.selFol);
+  });
+  return written && passProtected;
 }
 
 }  // namespace sparrel

@@ -6,12 +6,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace sparrel {
 
 std::size_t CharLength(std::string_view text, std::size_t pos) {
   if (pos + 1 < text.size() && IsLeadByte(static_cast<unsigned char>(text[pos]))) return 2;
   return 1;
+}
+
+std::string_view LeadingBytes(std::string_view text, std::size_t maxBytes) {
+  std::size_t end = 0;
+  while (end < text.size() && end + CharLength(text, end) <= maxBytes) end += CharLength(text, end);
+  return text.substr(0, end);
 }
 
 namespace {
@@ -174,6 +181,12 @@ long long ToInteger(std::string_view text) {
   throw ConversionError("'" + std::string(text) + "' is not a valid integer value");
 }
 
+std::int32_t ToInt32(std::string_view text) {
+  const auto v = TryInteger(text);
+  if (v && *v >= INT32_MIN && *v <= INT32_MAX) return static_cast<std::int32_t>(*v);
+  throw ConversionError("'" + std::string(text) + "' is not a valid integer value");
+}
+
 double ToFloat(std::string_view text) {
   const std::string t = Trim(text);
   if (!t.empty()) {
@@ -187,10 +200,26 @@ double ToFloat(std::string_view text) {
 
 std::string FloatToText(double value) {
   char buf[64];
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, value);
+  if (!std::isfinite(value)) {
+    std::snprintf(buf, sizeof buf, "%g", value);
+    return buf;
+  }
+  // The fewest significant digits that read back to the same value.
+  int digits = 1;
+  for (; digits < 17; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);
     if (std::strtod(buf, nullptr) == value) break;
   }
+  std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);
+  const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+  // Plain decimal notation, as the system writes floats, from 1E-5 up to 15
+  // digits before the point: a whole number such as a time stamp in
+  // milliseconds is written in digits even when it ends in zeros.
+  if (exponent < -5 || exponent >= 15) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, value);
+    return buf;
+  }
+  std::snprintf(buf, sizeof buf, "%.*f", std::max(0, digits - 1 - exponent), value);
   return buf;
 }
 

@@ -15,6 +15,9 @@ inline bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c 
 // Byte length of the character starting at `pos` (1 or 2; 1 for a lone lead byte at the end).
 std::size_t CharLength(std::string_view text, std::size_t pos);
 
+// The longest start of `text` of at most `maxBytes` bytes that does not
+// split a double-byte character.
+std::string_view LeadingBytes(std::string_view text, std::size_t maxBytes);
 std::string Trim(std::string_view s);       // blanks and control characters at both ends
 std::string_view TrimView(std::string_view s);  // the same without a copy
 std::string TrimRight(std::string_view s);
@@ -49,8 +52,13 @@ class ConversionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 long long ToInteger(std::string_view text);
+// The settings' integers are 32-bit: a value outside that range is as
+// unconvertible as a non-number (rather than wrapping to another value).
+std::int32_t ToInt32(std::string_view text);
 double ToFloat(std::string_view text);
 std::optional<long long> TryInteger(std::string_view text);
-std::string FloatToText(double value);  // shortest text that reads back to the same value
+// The shortest text that reads back to the same value, in plain decimal
+// notation from 1E-5 up to 15 digits before the point.
+std::string FloatToText(double value);
 
 }  // namespace sparrel

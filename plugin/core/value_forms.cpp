@@ -8,7 +8,7 @@ bool ReadNz(std::string_view text) {
   const std::string t = Trim(text);
   if (EqualsNoCase(t, "True")) return true;
   if (EqualsNoCase(t, "False")) return false;
-  return ToInteger(t) != 0;
+  return ToInt32(t) != 0;
 }
 
 bool ReadBool(std::string_view text, bool def) {

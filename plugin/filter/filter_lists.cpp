@@ -7,6 +7,7 @@
 #include "plugin/core/log.hpp"
 #include "plugin/core/process_object.hpp"
 #include "plugin/core/process_state.hpp"
+#include "plugin/filter/dialogs.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
@@ -50,24 +51,43 @@ void ReloadTldTicksForDialog() {
 bool SaveRejectedTldTicks() {
   const auto& tld = FilterLists().rejectedTldList;
   if (tld.Size() == 0) return true;
-  const std::string path = PluginFile(kTldTicksFile);
-  auto file = platform::Profile::Load(path);
-  tld.WriteTicks(file);
-  return platform::WriteFileAtomic(path, file.Text());
+  // One read and one write; a ticks file that cannot be read is not replaced.
+  return platform::ChangeProfile(PluginFile(kTldTicksFile), [&](platform::Profile& file) { tld.WriteTicks(file); });
 }
+
+namespace {
+// The list from its file: a missing or empty file is the empty list.
+void ReadWhiteListFile(WhiteList& list) {
+  const std::string path = PluginFile(list.FileName());
+  list.Clear();
+  list.fileState = WhiteList::FileState::Read;
+  if (platform::PathAbsent(path)) return;
+  const auto text = platform::ReadFile(path);
+  if (!text) {
+    list.fileState = WhiteList::FileState::Unreadable;
+    Log(" [WhiteList]Read Error! " + path);
+    ShowMessage(std::string(msg::kWlUnreadableBefore) + path + std::string(msg::kWlUnreadableAfter));
+    return;
+  }
+  list.LoadFileText(*text);
+}
+}  // namespace
 
 void LoadWhiteListOnStart(WhiteListKind kind) {
   WhiteList& list = FilterLists().WhiteListOf(kind);
-  const std::string path = PluginFile(list.FileName());
-  list.Clear();
-  if (!platform::FileExists(path)) {
-    list.visible = false;
+  const bool exists = !platform::PathAbsent(PluginFile(list.FileName()));
+  ReadWhiteListFile(list);
+  list.visible = exists && !list.IsEmpty();
+  if (!exists) {
     Log(" [Start]" + std::string(LogName(kind)) + " is Nothing...");
     return;
   }
-  if (platform::FileSize(path).value_or(0) > 0) list.LoadFileText(platform::ReadFile(path).value_or(""));
-  list.visible = !list.IsEmpty();
-  Log(" [Start]" + std::string(LogName(kind)) + " Loaded OK");
+  if (list.fileState == WhiteList::FileState::Read) Log(" [Start]" + std::string(LogName(kind)) + " Loaded OK");
+}
+
+bool EnsureWhiteListRead(WhiteList& list) {
+  if (list.fileState == WhiteList::FileState::NotRead) ReadWhiteListFile(list);
+  return list.fileState == WhiteList::FileState::Read;
 }
 
 void RefreshWhiteListsForDialog() {
@@ -83,7 +103,8 @@ void RefreshWhiteListsForDialog() {
 }
 
 bool SaveWhiteList(const WhiteList& list) {
-  return platform::WriteFileAtomic(PluginFile(list.FileName()), list.ToFileText());
+  if (list.fileState != WhiteList::FileState::Read) return false;
+  return platform::WriteFileAtomic(PluginFile(list.FileName()), list.IsEmpty() ? std::string() : list.ToFileText());
 }
 
 bool IsUrlBlocked(std::string_view host) { return FilterLists().urlBlockList.Contains(host); }

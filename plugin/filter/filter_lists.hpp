@@ -43,8 +43,13 @@ void ReloadTldTicksForDialog();
 // Apply: writes "Sparrel.tld" (Count and one key per entry); false on a write error.
 bool SaveRejectedTldTicks();
 
-// Rewrites the list's file from its data rows; false on a write error (the
-// old file then stays as it was).
+// Reads the list's file when the list has not been read yet (the first start
+// reads none); true when the list stands for its file. A file that exists but
+// cannot be read is logged and shown once, and the list stays unusable.
+bool EnsureWhiteListRead(WhiteList& list);
+// Rewrites the list's file from its data rows (an empty list: an empty file);
+// false on a write error (the old file then stays as it was) and, writing
+// nothing, for a list that does not stand for its file.
 bool SaveWhiteList(const WhiteList& list);
 
 // Membership of a host name in the URL block list.

@@ -17,11 +17,12 @@ namespace {
 constexpr const char* kRowNames[kReportRows] = {"No", "Date", "SpamMail", "ReciveMail", "Ratio(%)",
                                                  "Falsecharge", "Overlooking", "Abuse", "SpamCop"};
 
+// A cell that holds a comma, a double quote or a line break is quoted, its
+// inner quotes doubled, so that the reader below gets it back unchanged.
 std::string CsvCell(const std::string& cell) {
   const std::string t = Trim(cell);
-  if (t.find(',') != std::string::npos) return "\"" + t + "\"";
-  if (t.find('"') != std::string::npos) return "\"" + ReplaceAll(t, "\"", "\"\"") + "\"";
-  return t;
+  if (t.find_first_of(",\"\r\n") == std::string::npos) return t;
+  return "\"" + ReplaceAll(t, "\"", "\"\"") + "\"";
 }
 
 // The file as one sequence of cells: split at commas and line ends, a quoted cell read as one.
@@ -96,7 +97,10 @@ std::optional<ReportSheet> ParseReportSheet(const std::string& csv, int year) {
   const auto cells = CsvCells(csv);
   const std::size_t width = sheet.cells[0].size();
   const std::size_t rows = cells.size() / width;
-  if (rows < 2) return std::nullopt;
+  // Cells that do not fill whole rows (a line too long or short, a quote
+  // never closed) would shift every count into another day: the sheet is
+  // damaged, not readable.
+  if (rows < 2 || cells.size() % width != 0) return std::nullopt;
   for (std::size_t r = 0; r < rows && r < kReportRows; ++r)
     for (std::size_t c = 0; c < width; ++c) sheet.cells[r][c] = cells[r * width + c];
   // Sheets written before the last four rows existed get them filled with "0"
@@ -145,6 +149,28 @@ bool NewReportSheet(const std::string& path) {
   return SaveReportSheet(path);
 }
 
+std::string DamagedSheetBackupPath(const std::string& path, const platform::DateTime& t) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, ".%04d%02d%02d-%02d%02d%02d.bak", t.year, t.month, t.day, t.hour, t.minute,
+                t.second);
+  return path + stamp;
+}
+
+namespace {
+// A damaged sheet goes aside before a new one replaces it: nothing of the
+// year's counts is deleted without a copy.
+void ReplaceDamagedSheet(const std::string& path) {
+  Log(" [Start]csv Crash!");
+  if (platform::MoveFileTo(path, DamagedSheetBackupPath(path, platform::clock().Now()))) {
+    NewReportSheet(path);
+    return;
+  }
+  Log(" [Start]csv Backup Error!");
+  SheetInUse() = MakeReportSheet(platform::clock().Now().year);
+  SheetInUse().damagedFileKept = true;
+}
+}  // namespace
+
 void LoadReportSheetAtStart() {
   const int year = platform::clock().Now().year;
   State().startYear = year;
@@ -157,9 +183,7 @@ void LoadReportSheetAtStart() {
     if (sheet) {
       SheetInUse() = std::move(*sheet);
     } else {
-      Log(" [Start]csv Crash!");
-      platform::RemoveFile(path);
-      NewReportSheet(path);
+      ReplaceDamagedSheet(path);
     }
   } else {
     NewReportSheet(path);
@@ -167,7 +191,10 @@ void LoadReportSheetAtStart() {
   ComputeTotals(SheetInUse());
 }
 
-bool SaveReportSheet(const std::string& path) { return platform::WriteFileAtomic(path, ReportSheetToCsv(SheetInUse())); }
+bool SaveReportSheet(const std::string& path) {
+  if (SheetInUse().damagedFileKept) return false;
+  return platform::WriteFileAtomic(path, ReportSheetToCsv(SheetInUse()));
+}
 
 void AddReportCount(int row, int n) {
   auto& sheet = SheetInUse();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.hpp"
+
 namespace sparrel {
 
 enum ReportRow { kRowNo = 0, kRowDate, kRowSpam, kRowReceived, kRowRatio, kRowFalseCharge, kRowOverlooking,
@@ -14,6 +16,9 @@ struct ReportSheet {
   int year = 0;
   std::vector<std::vector<std::string>> cells;  // [row][column], column 0 the row name
   long long totalSpam = 0, totalReceived = 0;
+  // The year's file is a damaged sheet that could not be put aside: it is
+  // kept as it is, and this sheet is never saved over it.
+  bool damagedFileKept = false;
 
   int Days() const { return cells.empty() ? 0 : static_cast<int>(cells[0].size()) - 1; }
 };
@@ -32,8 +37,12 @@ ReportSheet& Statistics();             // the sheet in use (a process object)
 
 // Resets the sheet for the current year and writes its file.
 bool NewReportSheet(const std::string& path);
-// Start-up: loads this year's file, replacing a damaged one.
+// Start-up: loads this year's file. A damaged one (" [Start]csv Crash!") is
+// renamed to DamagedSheetBackupPath before a new sheet replaces it.
 void LoadReportSheetAtStart();
+// path + "." + the date and time + ".bak": unique, so an older backup stays.
+std::string DamagedSheetBackupPath(const std::string& path, const platform::DateTime& now);
+// False, writing nothing, while a damaged file is kept (see ReportSheet).
 bool SaveReportSheet(const std::string& path);
 // Adds n to today's cell of `row`; a cell that is not a number stays.
 void AddReportCount(int row, int n);

@@ -139,12 +139,18 @@ std::string WhiteList::ToFileText() const {
 }
 
 // Column 0 of the file only numbers the rows; they are numbered again here.
+// A line of a single cell (written by hand, without the number) is the
+// address itself, so its text is not lost on the next save.
 void WhiteList::LoadFileText(std::string_view text) {
   rows_.clear();
   for (const auto& line : SplitLines(text)) {
     const auto cells = ParseCommaText(line);
     if (cells.empty()) continue;
-    rows_.push_back({cells.size() > 1 ? cells[1] : "", cells.size() > 2 ? cells[2] : ""});
+    if (cells.size() == 1) {
+      rows_.push_back({cells[0], ""});
+      continue;
+    }
+    rows_.push_back({cells[1], cells.size() > 2 ? cells[2] : ""});
   }
   if (rows_.empty()) rows_.emplace_back();
 }

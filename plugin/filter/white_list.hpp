@@ -35,6 +35,11 @@ class WhiteList {
 
   // Whether the dialog shows the table (hidden while no list file exists).
   bool visible = false;
+  // Whether the rows stand for the list file. A list is saved only after its
+  // file was read (or found missing): a list that was never read, or whose
+  // file could not be read, would replace every stored entry.
+  enum class FileState { NotRead, Read, Unreadable };
+  FileState fileState = FileState::NotRead;
 
   void Append(std::string address, std::string note);
   void FillOrAppend(std::string address, std::string note);  // fills the empty row of an empty list

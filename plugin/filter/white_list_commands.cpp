@@ -34,6 +34,15 @@ std::string OwnAddressMessage(std::string_view address) {
   return std::string(msg::kWlOwnAddressBefore) + std::string(address) + std::string(msg::kWlOwnAddressAfter);
 }
 
+// Every change works on a list that stands for its file: one the first start
+// did not read is read now, and one whose file could not be read is left
+// alone (its file is never written over).
+bool ListReady(WhiteList& list) {
+  if (EnsureWhiteListRead(list)) return true;
+  Log(" [WhiteList]Not Read " + std::string(list.FileName()) + ": no change");
+  return false;
+}
+
 // Appends (or fills the empty row), shows the table and saves. A failed save
 // keeps the row in memory; the next successful save writes it.
 void AddRow(WhiteList& list, std::string address, std::string note, bool fillEmptyRow) {
@@ -80,6 +89,7 @@ std::optional<std::string> ParseIpField(std::string_view text) {
 }  // namespace
 
 int AddMailAddressManually(std::string_view fieldText) {
+  if (!ListReady(MailList())) return 1;
   const std::string address = Trim(ToHalfWidth(fieldText));
   std::string_view refusal;
   if (address.size() <= 2) {
@@ -109,6 +119,7 @@ int AddMailAddressManually(std::string_view fieldText) {
 }
 
 int AddIpAddressManually(std::string_view fieldText) {
+  if (!ListReady(IpList())) return 1;
   const auto ip = ParseIpField(fieldText);
   if (!ip) {
     ShowMessage(msg::kWlBadIp);
@@ -124,6 +135,7 @@ int AddIpAddressManually(std::string_view fieldText) {
 }
 
 int AddHeaderAddressToWhiteList(const std::string& headerName, bool interactive) {
+  if (!ListReady(MailList())) return 1;
   const std::string value = Api().SpecifiedHeader(headerName, 1024);
   Log(" [WhiteListAdd(Mail)] What:" + headerName);
   Log(" [WhiteListAdd(Mail)] Who :" + value);
@@ -154,6 +166,7 @@ int AddHeaderAddressToWhiteList(const std::string& headerName, bool interactive)
 int CmdWhiteListAddMailFrom() { return AddHeaderAddressToWhiteList("From", true); }
 
 int AddFolderSendersToWhiteList() {
+  if (!ListReady(MailList())) return 1;
   const std::string folderId = Api().CurrentFolder();
   const std::string question = std::string(msg::kWlConfirmFolderBefore) + Api().FolderDisplayName(folderId) +
                                std::string(msg::kWlConfirmFolderAfter);
@@ -184,6 +197,7 @@ int AddFolderSendersToWhiteList() {
 }
 
 int AddAddressBookToWhiteList(const std::function<void(int, int)>& progress) {
+  if (!ListReady(MailList())) return 1;
   if (!ConfirmYesNo(msg::kWlAddrBookConfirm, msg::kWlAddrBookTitle)) return 1;
   const std::string folder = JoinPath(Api().DataFolder(), "AddrBook");
   if (!platform::FolderExists(folder)) {
@@ -262,6 +276,7 @@ std::string LastSubjectLine(const std::vector<std::string>& candidates) {
 }  // namespace
 
 int AddSendingIpToWhiteList(bool interactive) {
+  if (!ListReady(IpList())) return 1;
   if (interactive && !ConfirmYesNo(msg::kWlIpConfirm, msg::kWlConfirmTitle)) return 1;
   Log(" [White List Add(IP)]Start");
   const auto candidates = CollectCommandCandidates(Api().Header("").value_or(""));
@@ -302,6 +317,8 @@ int AddSendingIpToWhiteList(bool interactive) {
 
 namespace {
 
+constexpr std::size_t kLoggedRestBytes = 200;
+
 // The recipients' text after one address: what follows it, trimmed, less a
 // leading part up to a comma that holds no address (such as ">,").
 std::string_view RestAfter(std::string_view text, std::string_view address) {
@@ -317,7 +334,7 @@ std::string_view RestAfter(std::string_view text, std::string_view address) {
 
 void AddRecipientsOnSend(std::string_view messageText) {
   const Settings& settings = State().settings;
-  if (settings.sendAutoWhiteTo != "True" || settings.combzMode) return;
+  if (settings.sendAutoWhiteTo != "True" || settings.combzMode || !ListReady(MailList())) return;
   const FilterHeaderScan scan = ScanSentHeader(messageText);
   std::vector<std::string_view> lines{scan.toLine};
   if (settings.sendAutoWhiteCc == "True") lines.insert(lines.end(), {scan.ccLine, scan.bccLine});
@@ -348,7 +365,9 @@ void AddRecipientsOnSend(std::string_view messageText) {
         Log(" [OnSend]AddAddr is " + address);
       }
       rest = RestAfter(rest, address);
-      if (logOn) Log(" [OnSend]Buf " + address + " To " + std::string(rest));
+      // The rest of a long recipient list would be logged once per address,
+      // its square in all: only its start is shown.
+      if (logOn) Log(" [OnSend]Buf " + address + " To " + std::string(LeadingBytes(rest, kLoggedRestBytes)));
     }
   }
   if (added && !SaveWhiteList(MailList())) Log(" [OnSend]File Write Error");
@@ -356,7 +375,7 @@ void AddRecipientsOnSend(std::string_view messageText) {
 
 bool RemoveWhiteListRow(WhiteListKind kind, std::size_t row) {
   WhiteList& list = FilterLists().WhiteListOf(kind);
-  if (row == 0 || row > list.Rows().size()) return false;
+  if (!ListReady(list) || row == 0 || row > list.Rows().size()) return false;
   const bool mail = kind == WhiteListKind::Mail;
   if (mail) Log(" [WhiteListDel(MailAdd)]Start");
   const std::string address = list.Rows()[row - 1].address;
@@ -370,7 +389,7 @@ bool RemoveWhiteListRow(WhiteListKind kind, std::size_t row) {
   } else {
     list.Clear();
     list.visible = false;
-    platform::WriteFileAtomic(path, "");
+    SaveWhiteList(list);  // an empty file
     if (mail) Log(" [WhiteListDel(MailAdd)]Deleted " + path);
   }
   return true;
@@ -378,11 +397,12 @@ bool RemoveWhiteListRow(WhiteListKind kind, std::size_t row) {
 
 void SortMailWhiteList() {
   WhiteList& list = MailList();
+  if (!ListReady(list)) return;
   if (Trim(list.Rows().front().address).empty()) {
     if (list.Rows().size() == 1) {
       list.Clear();
       list.visible = false;
-      platform::WriteFileAtomic(State().pluginFolder + std::string(list.FileName()), "");
+      SaveWhiteList(list);  // an empty file
       return;
     }
     list.RemoveRow(0);

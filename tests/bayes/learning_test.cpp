@@ -26,6 +26,15 @@ int CountOf(const TD2WordList& db, const std::string& w) {
   return db.Find(w, i) ? db.Get(i).count : 0;
 }
 
+// The spam database at its limit of entries.
+TD2WordList& FillSpamDatabase() {
+  auto& db = Classifier().spamTokenDb;
+  db.BeginUpdate();
+  for (int i = 0; i < kTokenDbFull; ++i) db.Add("f" + std::to_string(i), 1, 0);
+  db.EndUpdate();
+  return db;
+}
+
 std::string Ini(PluginEnvironment& env, const char* key) {
   return platform::ReadProfileValue(env.PluginFolder() + "Sparrel.ini", "Set", key, "");
 }
@@ -130,10 +139,7 @@ TEST(Learning, CleanLearningSavesAlwaysAndTellsInteractively) {
 
 TEST(Learning, AFullDatabaseLearnsAndCountsNothing) {
   PluginEnvironment env;
-  auto& db = Classifier().spamTokenDb;
-  db.BeginUpdate();
-  for (int i = 0; i < kTokenDbFull; ++i) db.Add("f" + std::to_string(i), 1, 0);
-  db.EndUpdate();
+  auto& db = FillSpamDatabase();
   const std::string m = env.host.AddMail(Mail("brandnew"));
   env.host.SetCurrentMail(m);
   RegisterTokens(true, "", true, true);  // interactive, but no file to reload
@@ -207,6 +213,63 @@ TEST(Learning, LearnSelectedMailsMarksEachMailAndSavesOnce) {
   EXPECT_EQ(LearnSelectedMails(true), 0);
 }
 
+TEST(Learning, BatchCleanLearningWritesTheDatabaseOnce) {
+  PluginEnvironment env;
+  std::vector<std::string> ids;
+  for (int i = 0; i < 5; ++i) ids.push_back(env.host.AddMail(Mail("letter\tnumber" + std::to_string(i))));
+  env.host.Select(ids);
+  std::vector<std::string> writes;  // the plug-in's files in the order written (not the host's mail files)
+  platform::SetWriteProbe([&](const std::string& temp) {
+    const auto name = temp.substr(temp.rfind('/') + 1);
+    if (name.starts_with("Sparrel")) writes.push_back(name.substr(0, name.find(".~tmp.")));
+    return true;
+  });
+  EXPECT_EQ(LearnSelectedMails(false), 0);
+  platform::SetWriteProbe({});
+  // One write of the database, then the counts that describe it.
+  EXPECT_EQ(writes, (std::vector<std::string>{"Sparrel.cln", "Sparrel.ini"}));
+  EXPECT_EQ(Ini(env, "WhiteMailCount"), "5");
+  TD2WordList saved;
+  saved.LoadFromFile(env.PluginFolder() + "Sparrel.cln");
+  EXPECT_EQ(saved.GetCount(), Classifier().cleanTokenDb.GetCount());
+}
+
+TEST(Learning, BatchMarksTheMailsOnlyAfterTheDatabaseIsSaved) {
+  PluginEnvironment env;
+  const std::string a = env.host.AddMail(Mail("first\tletter"));
+  const std::string b = env.host.AddMail(Mail("second\tletter"));
+  env.host.Select({a, b});
+  // The database cannot be written (a full disk).
+  platform::SetWriteProbe([](const std::string& temp) { return temp.find("Sparrel.spm") == std::string::npos; });
+  EXPECT_THROW(LearnSelectedMails(true), std::runtime_error);  // the dispatcher shows it
+  platform::SetWriteProbe({});
+  for (const auto& id : {a, b}) {
+    EXPECT_EQ(env.host.Field(id, "X-Sparrel-Result"), "") << id;
+    EXPECT_EQ(env.host.Field(id, "X-Sparrel-Comment"), "") << id;
+  }
+  EXPECT_FALSE(platform::FileExists(env.PluginFolder() + "Sparrel.spm"));
+  EXPECT_EQ(Ini(env, "SpamMailCount"), "");
+
+  env.host.Select({a, b});  // making a mail current selected it alone
+  EXPECT_EQ(LearnSelectedMails(true), 0);  // the disk has room again
+  EXPECT_EQ(env.host.Field(a, "X-Sparrel-Result"), "spam");
+  EXPECT_EQ(env.host.Field(b, "X-Sparrel-Comment"), "Learn");
+}
+
+TEST(Learning, BatchIntoAFullDatabaseShowsTheLimitInsteadOfSuccess) {
+  PluginEnvironment env;
+  FillSpamDatabase();
+  const std::string a = env.host.AddMail(Mail("brandnew"));
+  const std::string b = env.host.AddMail(Mail("another"));
+  env.host.Select({a, b});
+  EXPECT_EQ(LearnSelectedMails(true), 0);
+  ASSERT_EQ(env.ui.boxes.size(), 1u);
+  EXPECT_EQ(env.ui.boxes[0].text, "1000000" + std::string(msg::kBayesDbLimit));
+  EXPECT_EQ(State().settings.spamMailCount, 0);
+  EXPECT_EQ(env.host.Field(a, "X-Sparrel-Result"), "");
+  EXPECT_EQ(env.host.StatusTexts().back(), std::string(msg::kBayesLearningSpamStatus) + "1/2");  // stopped at the first
+}
+
 TEST(Learning, PutAnalysedTokensLearnsTheLastAnalysis) {
   PluginEnvironment env;
   PutAnalysedTokens(true);  // nothing analysed yet
@@ -217,7 +280,7 @@ TEST(Learning, PutAnalysedTokensLearnsTheLastAnalysis) {
   EXPECT_EQ(State().settings.spamMailCount, 1);
   EXPECT_EQ(CountOf(Classifier().spamTokenDb, "cheap"), 2);
   EXPECT_TRUE(platform::FileExists(env.PluginFolder() + "Sparrel.spm"));
-  EXPECT_EQ(Ini(env, "SpamMailCount"), "");  // saved at the end of the retrieval, not here
+  EXPECT_EQ(Ini(env, "SpamMailCount"), "1");  // saved with the database, not left for the end of the retrieval
 }
 
 TEST(Learning, AutoLearnCases) {
@@ -253,6 +316,11 @@ TEST(Learning, AutoLearnCases) {
   EXPECT_EQ(CmdAutoLearn(steps), 0);
   EXPECT_EQ(CountOf(Classifier().spamTokenDb, "winner"), 0);
   EXPECT_EQ(CountOf(Classifier().cleanTokenDb, "winner"), 1);
+  // The correction's clean learning is saved with its count.
+  EXPECT_EQ(Ini(env, "WhiteMailCount"), "1");
+  TD2WordList savedClean;
+  savedClean.LoadFromFile(env.PluginFolder() + "Sparrel.cln");
+  EXPECT_EQ(savedClean.GetCount(), Classifier().cleanTokenDb.GetCount());
   EXPECT_EQ(env.host.Field(judged, "X-Sparrel-Learn"), "clean");
   EXPECT_EQ(env.host.Field(judged, "X-Sparrel-Result"), "white");
   EXPECT_EQ(fromAdded, 1);

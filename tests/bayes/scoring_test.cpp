@@ -275,6 +275,9 @@ TEST(SettingsPage, ChecksAndResets) {
   EXPECT_TRUE(r.errorBeep);
   EXPECT_EQ(r.messages[0], std::string(msg::kBayesNotNumberHead) + "abc" + std::string(msg::kBayesNotNumberTail));
   EXPECT_EQ(r.editText, "300");
+  r = CheckBayesEdit(BayesEdit::TokenMaxNum, "4294967396", s);  // would wrap to 100 in 32 bits
+  EXPECT_TRUE(r.errorBeep);
+  EXPECT_EQ(s.tokenMaxNum, 300);
   r = CheckBayesEdit(BayesEdit::CutOff, "x", s);
   EXPECT_EQ(r.editText, "15");
   r = CheckBayesEdit(BayesEdit::TokenJudgeNum, "3", s);

@@ -181,9 +181,30 @@ TEST(TokenDb, EmptyFileLoadsEmptyAndBadSizeFailsLeavingListEmptyAndFileUntouched
   const std::string bad(28, 'x');
   platform::WriteFileAtomic(dir.path + "bad", bad);
   db.Add("keep", 1, 0);
-  EXPECT_THROW(db.LoadFromFile(dir.path + "bad"), TokenDbConversionError);
+  try {
+    db.LoadFromFile(dir.path + "bad");
+    ADD_FAILURE() << "a 28-byte file loaded";
+  } catch (const TokenDbConversionError& e) {
+    EXPECT_NE(std::string(e.what()).find(dir.path + "bad"), std::string::npos) << e.what();  // names the file
+  }
   EXPECT_EQ(db.GetCount(), 0);
   EXPECT_EQ(platform::ReadFile(dir.path + "bad").value(), bad);
+}
+
+TEST(TokenDb, FileLargerThanTheLimitIsRefusedBeforeAllocating) {
+  test::TempFolder dir;
+  const std::string path = dir.path + "huge.spm";
+  platform::WriteFileAtomic(path, "");
+  std::filesystem::resize_file(path, (static_cast<std::uintmax_t>(kTokenDbFull) + 1) * kEntryBytes);  // sparse
+  TD2WordList db;
+  try {
+    db.LoadFromFile(path);
+    ADD_FAILURE() << "a file over the limit loaded";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(db.GetCount(), 0);
+  EXPECT_EQ(db.GetCapacity(), 0);
 }
 
 TEST(TokenDb, HashIndexMatchesLinearScanUnderRandomEdits) {

@@ -10,6 +10,7 @@
 #include "plugin/core/error_box.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/log_banner.hpp"
+#include "plugin/core/secret_store.hpp"
 #include "plugin/core/text.hpp"
 #include "plugin/filter/statistics.hpp"
 #include "plugin/app/callbacks.hpp"
@@ -113,7 +114,10 @@ TEST_F(LifecycleTest, OldSpamCopSubmitAddressIsReset) {
   const auto p = platform::Profile::Load(File("Sparrel.ini"));
   EXPECT_EQ(p.Get("Set", "SpamCopReg", "absent"), "");
   EXPECT_EQ(p.Get("Set", "SpamCopMail", ""), "NONE");
-  EXPECT_EQ(p.Get("Set", "SpamCopWeb", ""), "NONE");
+  // The password, even the reset one, is stored protected.
+  const std::string web = p.Get("Set", "SpamCopWeb", "");
+  EXPECT_TRUE(IsProtectedSecret(web)) << web;
+  EXPECT_EQ(UnprotectSecret(web, OlderSecretForm::Plain).value_or(""), "NONE");
 }
 
 TEST_F(LifecycleTest, ConversionErrorStopsTheStartWithTheErrorShown) {
@@ -121,7 +125,7 @@ TEST_F(LifecycleTest, ConversionErrorStopsTheStartWithTheErrorShown) {
   EXPECT_EQ(OnStart(), 0);
   EXPECT_TRUE(State().flags.startupInProgress);
   ASSERT_EQ(env.ui.boxes.size(), 1u);
-  EXPECT_NE(env.ui.boxes[0].text.find("soon"), std::string::npos);
+  EXPECT_NE(env.ui.boxes[0].text.find("HTTPTimeOut: 'soon'"), std::string::npos);
   EXPECT_EQ(OnExit(), -1);
 }
 
@@ -131,6 +135,18 @@ TEST_F(LifecycleTest, DamagedStatisticsFileIsReplaced) {
   OnStart();
   EXPECT_TRUE(InOrder(LogMessages(), {" [Start]csv Crash!"}));
   EXPECT_NE(platform::ReadFile(File("Sparrel2026.csv"))->find("2026/12/31"), std::string::npos);
+}
+
+TEST_F(LifecycleTest, StartRemovesTheTemporariesOfInterruptedSaves) {
+  platform::WriteFileAtomic(File("Sparrel.ini"), "[Set]\r\nFirstBoot=No\r\n");
+  const std::vector<std::string> leftovers = {"Sparrel.spm.~tmp.999999999.0123abcd", "Sparrel.cln.tmp999999999",
+                                              "Sparrel.ini.~tmp.999999999.89abcdef"};
+  for (const auto& name : leftovers) platform::WriteFileAtomic(File(name.c_str()), std::string(270, 'x'));
+  platform::WriteFileAtomic(File("Other.dat.tmp999999999"), "another program's");
+  OnStart();
+  for (const auto& name : leftovers) EXPECT_FALSE(platform::FileExists(File(name.c_str()))) << name;
+  EXPECT_TRUE(platform::FileExists(File("Other.dat.tmp999999999")));
+  EXPECT_FALSE(State().flags.startupInProgress);
 }
 
 TEST_F(LifecycleTest, PluginInfoAndComposeStamp) {

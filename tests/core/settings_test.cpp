@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <random>
 
@@ -10,6 +11,7 @@
 #include "plugin/core/settings_store.hpp"
 #include "plugin/core/text.hpp"
 #include "plugin/core/value_forms.hpp"
+#include "tests/support/unprivileged.hpp"
 
 namespace sparrel {
 namespace {
@@ -65,17 +67,74 @@ TEST_F(SettingsTest, VerboseTraceNeedsTheExactWord) {
   }
 }
 
-TEST_F(SettingsTest, NonNumberRaisesConversionError) {
-  Write("[Set]\r\nHTTPTimeOut=fast\r\n");
-  EXPECT_THROW(ReadSettings(random), ConversionError);
-  Write("[Bayes]\r\nJudge=high\r\n");
-  EXPECT_THROW(ReadSettings(random), ConversionError);
+TEST_F(SettingsTest, NonNumberRaisesConversionErrorNamingKeyAndValue) {
+  const struct {
+    const char* file;
+    const char* expected;
+  } cases[] = {
+      {"[Set]\r\nHTTPTimeOut=fast\r\n", "Sparrel.ini [Set] HTTPTimeOut: 'fast'"},
+      {"[Set]\r\nSpamMailCount=15399.8148148148\r\n", "Sparrel.ini [Set] SpamMailCount: '15399.8148148148'"},
+      {"[Bayes]\r\nJudge=high\r\n", "Sparrel.ini [Bayes] Judge: 'high'"},
+      {"[Set]\r\nBeginListGet=maybe\r\n", "Sparrel.ini [Set] BeginListGet: 'maybe'"},
+      // Integers are 32-bit: a larger value neither wraps nor reads as 0.
+      {"[Set]\r\nGettingTime=4294967296\r\n", "Sparrel.ini [Set] GettingTime: '4294967296'"},
+      {"[Set]\r\nHTTPTimeOut=99999999999\r\n", "Sparrel.ini [Set] HTTPTimeOut: '99999999999'"},
+      {"[Set]\r\nNoMoveFolder=-2147483649\r\n", "Sparrel.ini [Set] NoMoveFolder: '-2147483649'"},
+  };
+  for (const auto& c : cases) {
+    Write(c.file);
+    try {
+      ReadSettings(random);
+      ADD_FAILURE() << c.file;
+    } catch (const ConversionError& e) {
+      EXPECT_TRUE(StartsWith(e.what(), c.expected)) << e.what();
+    }
+  }
+  Write("[Set]\r\nHTTPTimeOut=2147483647\r\nNoMoveFolder=-2147483648\r\n");
+  ReadSettings(random);
+  EXPECT_EQ(CurrentSettings().httpTimeOut, 2147483647);
+  EXPECT_TRUE(CurrentSettings().noMoveFolder);
+}
+
+TEST(FloatText, WholeNumbersInPlainDigits) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {63933040199990.0, "63933040199990"}, {63933040200000.0, "63933040200000"},
+      {63933040199991.0, "63933040199991"}, {150000000000000.0, "150000000000000"},
+      {0.9, "0.9"},                         {0.35, "0.35"},
+      {123.456, "123.456"},                 {-42.0, "-42"},
+      {1e-5, "0.00001"},                    {1e20, "1e+20"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FloatToText(c.value), c.text);
+    EXPECT_EQ(ToFloat(FloatToText(c.value)), c.value);
+  }
+  EXPECT_EQ(ToFloat("6.393304019999e+13"), 63933040199990.0);  // what older versions wrote still reads
 }
 
 TEST_F(SettingsTest, UnwritablePluginFolderRaisesItsError) {
   platform::WriteFileAtomic(env.Root() + "blocker", "x");
   State().pluginFolder = env.Root() + "blocker/PlugIns/";
   EXPECT_THROW(ReadSettings(random), SettingsError);
+}
+
+TEST_F(SettingsTest, UnreadableSettingsFileStopsTheReadAndStaysAsItWas) {
+  const std::string text = "[Set]\r\nRandomID=0123456789abcdef0123456789abcdef\r\nHTTPTimeOut=2500\r\n";
+  Write(text);
+  ASSERT_EQ(::chmod(Ini().c_str(), 0), 0);
+  EXPECT_EQ(test::AsUnprivilegedUser([&] {
+              try {
+                ReadSettings(random);
+              } catch (const SettingsError& e) {
+                return std::string(e.what()).find("Sparrel.ini") != std::string::npos;
+              }
+              return false;
+            }),
+            0);
+  ::chmod(Ini().c_str(), 0644);
+  EXPECT_EQ(platform::ReadFile(Ini()).value(), text);
 }
 
 TEST_F(SettingsTest, DirectoryCacheReadOnlyWhileItsDayHasNotPassed) {
@@ -121,7 +180,14 @@ TEST_F(SettingsTest, ApplyWritesWhatTheReaderReadsBack) {
   s.smallDataSize = "True";
   s.afterSendNoDlg = s.startSplash = true;
   s.sendAutoWhiteTo = "False";
-  ApplySettings(s, nullptr, true);
+  int writes = 0;
+  platform::SetWriteProbe([&](const std::string& temp) {
+    writes += temp.find("Sparrel.ini") != std::string::npos;
+    return true;
+  });
+  EXPECT_TRUE(ApplySettings(s, nullptr, true));
+  platform::SetWriteProbe({});
+  EXPECT_EQ(writes, 1);  // all keys in one write of the file, not one per key
 
   ResetState();
   State().pluginFolder = env.PluginFolder();
@@ -157,12 +223,48 @@ TEST_F(SettingsTest, ApplyWritesWhatTheReaderReadsBack) {
   EXPECT_EQ(platform::ReadFile(Ini())->find("p@ss"), std::string::npos);
 }
 
-TEST_F(SettingsTest, OlderBase64ProxyPasswordIsStillRead) {
-  Write("[Proxy]\r\nUse=On\r\nPass=" + Base64Encode("secret") + "\r\n");
+TEST_F(SettingsTest, OlderPasswordFormsAreReadAndStoredProtectedAtOnce) {
+  Write("[Set]\r\nSpamCopReg=Enable\r\nSpamCopWeb=plain pw\r\n[Proxy]\r\nUse=On\r\nPass=" + Base64Encode("secret") +
+        "\r\n");
   ReadSettings(random);
   EXPECT_EQ(CurrentSettings().proxy.pass, "secret");
-  EXPECT_EQ(UnprotectSecret(ProtectSecret("x y")).value(), "x y");
-  EXPECT_FALSE(UnprotectSecret("PROT:AAAA").has_value());
+  EXPECT_EQ(CurrentSettings().spamCopWeb, "plain pw");
+  const auto p = platform::Profile::Load(Ini());
+  EXPECT_TRUE(IsProtectedSecret(p.Get("Proxy", "Pass", "")));
+  EXPECT_TRUE(IsProtectedSecret(p.Get("Set", "SpamCopWeb", "")));
+  EXPECT_EQ(platform::ReadFile(Ini())->find("plain pw"), std::string::npos);
+
+  ResetState();
+  State().pluginFolder = env.PluginFolder();
+  ReadSettings(random);
+  EXPECT_EQ(CurrentSettings().proxy.pass, "secret");
+  EXPECT_EQ(CurrentSettings().spamCopWeb, "plain pw");
+  EXPECT_EQ(UnprotectSecret(ProtectSecret("x y").value(), OlderSecretForm::Plain).value(), "x y");
+  EXPECT_FALSE(UnprotectSecret("PROT:AAAA", OlderSecretForm::Plain).has_value());
+}
+
+TEST_F(SettingsTest, ApplyOfAnUnwritableFileReportsFailureAndKeepsIt) {
+  Write("[Set]\r\nRandomID=abc\r\n");
+  platform::SetWriteProbe([](const std::string&) { return false; });
+  EXPECT_FALSE(ApplySettings(Settings{}, nullptr, false));
+  platform::SetWriteProbe({});
+  EXPECT_EQ(platform::ReadFile(Ini()).value(), "[Set]\r\nRandomID=abc\r\n");
+}
+
+TEST_F(SettingsTest, WithoutAFolderOfTheUsersOwnNoSecretIsStored) {
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::unsetenv("HOME");
+  EXPECT_EQ(SecretKeyPath(), "");
+  EXPECT_FALSE(ProtectSecret("pw").has_value());
+  EXPECT_FALSE(platform::FileExists("/tmp/.config/sparrel/user.key"));
+  // Apply keeps the stored password rather than writing it in the clear or empty.
+  Write("[Proxy]\r\nUse=On\r\nPass=PROT:stored\r\n");
+  Settings s;
+  s.proxy = ProxySettings{"On", false, "proxy.example", "8080", "alice", "new password"};
+  EXPECT_FALSE(ApplySettings(s, nullptr, false));
+  const auto p = platform::Profile::Load(Ini());
+  EXPECT_EQ(p.Get("Proxy", "Pass", ""), "PROT:stored");
+  EXPECT_EQ(p.Get("Proxy", "Address", ""), "proxy.example");
 }
 
 TEST(ValueForms, NzAndSb64) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "sim_session.hpp"
 
 namespace sparrel {
@@ -49,6 +51,20 @@ TEST(PluginThroughHost, OldHostIsRefused) {
   const std::string out = sim.Run("--host-version 2.07.99 --verbose tick 1");
   EXPECT_NE(out.find("Please Install Kestrix! Ver.2.08.00 and later."), std::string::npos) << out;
   EXPECT_FALSE(std::filesystem::exists(sim.PluginFile("Sparrel.ini")));
+}
+
+// One offline switch: --offline reaches the plug-in's own connection test,
+// which then asks for a connection before a command that needs the list
+// service (no directory known yet).
+TEST(PluginThroughHost, OfflineSwitchReachesThePlugin) {
+  test::SimSession sim;
+  sim.Run("tick 0");
+  const char* inherited = std::getenv("KESTRIX_OFFLINE");
+  const std::string saved = inherited ? inherited : "";
+  ::unsetenv("KESTRIX_OFFLINE");
+  const std::string out = sim.Run("--offline run 'Spam登録状況調査'");
+  if (inherited) ::setenv("KESTRIX_OFFLINE", saved.c_str(), 1);
+  EXPECT_NE(out.find("一度Internetに接続してください。"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "sim_session.hpp"
 
 namespace sparrel {
@@ -27,6 +29,20 @@ TEST(WhiteListThroughHost, SentMailAddsCcAndBccButNeverTheOwnAddress) {
   for (const char* address : {"bob@example.net", "carol@example.net", "dave@example.net"})
     EXPECT_NE(list.find(address), std::string::npos) << address << "\n" << list;
   EXPECT_EQ(list.find("user@example.com"), std::string::npos) << list;
+}
+
+// A mail sent during the very first start (the lists are not read then)
+// adds to the stored mail white list instead of replacing it.
+TEST(WhiteListThroughHost, MailSentDuringTheFirstStartKeepsTheStoredList) {
+  test::SimSession sim;
+  std::ofstream(sim.PluginFile("Sparrel.whi"), std::ios::binary) << "1,old@example.org,note\r\n";
+  const std::string mail = sim.Data() + "/outgoing.eml";
+  std::ofstream(mail, std::ios::binary) << "From: user@example.com\r\nTo: bob@example.net\r\nSubject: hi\r\n\r\nbody\r\n";
+  sim.Run("send " + mail);
+  ASSERT_TRUE(std::filesystem::exists(sim.PluginFile("Sparrel.ini")));  // it was the first start
+  const std::string list = sim.PluginText("Sparrel.whi");
+  EXPECT_NE(list.find("old@example.org"), std::string::npos) << list;
+  EXPECT_NE(list.find("bob@example.net"), std::string::npos) << list;
 }
 
 TEST(WhiteListThroughHost, UrlExtractionWritesSortedHostNames) {

@@ -6,8 +6,12 @@
 #include "platform/fake/recording_ui.hpp"
 #include "plugin/core/block_list_lock.hpp"
 #include "plugin/filter/filter_lists.hpp"
+#include "plugin/core/text.hpp"
 #include "plugin/filter/header_analysis.hpp"
 #include "test_support.hpp"
+#include "tests/support/unprivileged.hpp"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,7 +23,11 @@ using platform::Answer;
 // records the boxes.
 class WhiteListCommands : public ::testing::Test {
  protected:
-  WhiteListCommands() { platform::SetUi(&ui); }
+  WhiteListCommands() {
+    platform::SetUi(&ui);
+    // As after a normal start that found no list files.
+    Mail().fileState = Ip().fileState = WhiteList::FileState::Read;
+  }
   ~WhiteListCommands() override { platform::SetUi(nullptr); }
   WhiteList& Mail() { return FilterLists().mailWhiteList; }
   WhiteList& Ip() { return FilterLists().ipWhiteList; }
@@ -163,6 +171,63 @@ TEST_F(WhiteListCommands, SentMailAddsToCcAndBccRecipientsButNeverTheOwnAddress)
   EXPECT_NE(log.find(" [OnSend]WhiteMutch is A@EXAMPLE.NET"), std::string::npos);
   EXPECT_NE(log.find(" [OnSend]e@x is Short"), std::string::npos);
   EXPECT_EQ(Reloaded(WhiteListKind::Mail).Rows().size(), 4u);
+}
+
+// The first start reads no list; a mail sent then must add to the stored
+// list, not replace it by the new recipients.
+TEST_F(WhiteListCommands, SentMailBeforeTheListWasReadAddsToTheStoredList) {
+  folder.Write("Sparrel.whi", "1,old@example.org,note\r\n2,friend@example.jp,\r\n");
+  FilterLists() = FilterListSet{};  // nothing read, as in a first start
+  AddRecipientsOnSend("To: new@example.net, friend@example.jp\r\n\r\n");
+  EXPECT_EQ(Addresses(Reloaded(WhiteListKind::Mail)),
+            (std::vector<std::string>{"old@example.org", "friend@example.jp", "new@example.net"}));
+}
+
+// A list file that exists but cannot be read: shown once, and never written over.
+TEST_F(WhiteListCommands, UnreadableListFileIsReportedOnceAndNeverWrittenOver) {
+  const std::string stored = "1,old@example.org,note\r\n";
+  folder.Write("Sparrel.whi", stored);
+  const std::string path = folder.Dir() + "Sparrel.whi";
+  ASSERT_EQ(::chmod(folder.Dir().c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  FilterLists() = FilterListSet{};
+  EXPECT_EQ(test::AsUnprivilegedUser([&] {
+              LoadWhiteListOnStart(WhiteListKind::Mail);
+              AddRecipientsOnSend("To: new@example.net\r\n\r\n");
+              AddRecipientsOnSend("To: other@example.net\r\n\r\n");
+              const bool refused = AddMailAddressManually("typed@example.com") == 1 && !RemoveWhiteListRow(WhiteListKind::Mail, 1);
+              SortMailWhiteList();
+              return refused && ui.boxes.size() == 1 &&
+                     platform::Cp932ToUtf8(ui.boxes[0].text).starts_with("ホワイトリストのファイルを読み込めませんでした。");
+            }),
+            0);
+  ::chmod(path.c_str(), 0644);
+  EXPECT_EQ(platform::ReadFile(path).value(), stored);
+}
+
+TEST_F(WhiteListCommands, SentMailToManyRecipientsKeepsItsLogLinesShort) {
+  State().settings.logging = "True";
+  std::string to = "To: ";
+  for (int i = 0; i < 2000; ++i) to += (i ? ", r" : "r") + std::to_string(i) + "@example.net";
+  AddRecipientsOnSend(to + "\r\n\r\n");
+  EXPECT_EQ(Mail().Rows().size(), 2000u);
+  std::vector<std::string> bufLines;
+  for (const auto& line : SplitLines(folder.Log())) {
+    if (line.find(" [OnSend]Buf ") == std::string::npos) continue;
+    bufLines.push_back(line);
+    EXPECT_LE(line.size(), 300u) << line.substr(0, 80);
+  }
+  ASSERT_EQ(bufLines.size(), 2000u);
+  EXPECT_NE(bufLines[0].find(" [OnSend]Buf r0@example.net To "), std::string::npos);
+  EXPECT_NE(bufLines[0].find("r1@example.net, r2@example.net"), std::string::npos) << bufLines[0];
+}
+
+TEST(LeadingBytes, NeverSplitsADoubleByteCharacter) {
+  const std::string text = "ab" + Sj("あい");  // 2 + 2 + 2 bytes
+  EXPECT_EQ(LeadingBytes(text, 3), "ab");
+  EXPECT_EQ(LeadingBytes(text, 4), "ab" + Sj("あ"));
+  EXPECT_EQ(LeadingBytes(text, 99), text);
+  EXPECT_EQ(LeadingBytes("", 5), "");
 }
 
 TEST_F(WhiteListCommands, SentMailRecipientLinesAreReadEachOnItsOwn) {

@@ -75,6 +75,18 @@ TEST(WhiteListFile, EmptyOrJunkTextGivesTheEmptyList) {
   EXPECT_EQ(list.Cells(1), (std::array<std::string, 3>{"1", "only@number.jp", ""}));
 }
 
+TEST(WhiteListFile, RowOfASingleCellKeepsItsTextThroughASave) {
+  WhiteList list(WhiteListKind::Mail);
+  list.LoadFileText("friend@home.jp\r\n2,other@home.jp,note\r\n\"quoted one\"\r\n");
+  ASSERT_EQ(list.Rows().size(), 3u);
+  EXPECT_EQ(list.Rows()[0].address, "friend@home.jp");
+  EXPECT_EQ(list.Rows()[2].address, "quoted one");
+  WhiteList back(WhiteListKind::Mail);
+  back.LoadFileText(list.ToFileText());
+  EXPECT_EQ(back.Cells(1), (std::array<std::string, 3>{"1", "friend@home.jp", ""}));
+  EXPECT_EQ(back.Cells(3), (std::array<std::string, 3>{"3", "quoted one", ""}));
+}
+
 TEST(WhiteList, EmptyRowIsFilledOnlyByTheAddsThatFillIt) {
   WhiteList list(WhiteListKind::Mail);
   list.Append("appended@x.jp", "");

@@ -38,6 +38,8 @@ TEST(ReportSheet, CsvRoundTripWithQuotedCellsAndOldFiveRowFiles) {
   ReportSheet sheet = MakeReportSheet(2026);
   sheet.cells[kRowAbuse][0] = "Abuse, all";
   sheet.cells[kRowSpamCop][0] = "Spam\"Cop\"";
+  sheet.cells[kRowOverlooking][0] = "a,\"b\",c";  // a comma and quotes together
+  sheet.cells[kRowFalseCharge][0] = "two\r\nlines\rand\nmore";
   sheet.cells[kRowSpam][3] = "7";
   const auto back = ParseReportSheet(ReportSheetToCsv(sheet), 2026);
   ASSERT_TRUE(back);
@@ -55,6 +57,15 @@ TEST(ReportSheet, CsvRoundTripWithQuotedCellsAndOldFiveRowFiles) {
   EXPECT_EQ(old->cells[kRowAbuse][0], "Abuse");
   EXPECT_EQ(old->cells[kRowSpamCop][5], "0");
   EXPECT_EQ(old->cells[kRowSpam][3], "7");
+}
+
+TEST(ReportSheet, MisalignedCellsAreADamagedSheet) {
+  ReportSheet sheet = MakeReportSheet(2026);
+  std::string csv = ReportSheetToCsv(sheet);
+  csv.insert(csv.find("\r\n"), ",extra");  // one line a cell longer than the others
+  EXPECT_FALSE(ParseReportSheet(csv, 2026));
+  const std::string unclosed = ReportSheetToCsv(sheet) + "\"no end,1,2\r\n";
+  EXPECT_FALSE(ParseReportSheet(unclosed, 2026));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "platform/files.hpp"
@@ -47,20 +48,38 @@ struct ScratchFolder {
   }
 };
 
-std::string WithSeparator(std::string folder) { return folder.empty() || folder.back() == '/' ? folder : folder + '/'; }
+// The folder of --plugin-folder, ending in '/'; nullopt, after saying why,
+// when it is empty or not an existing folder: the databases and the settings
+// are never written to the root or to a folder made up by a typing error.
+std::optional<std::string> PluginFolderArgument(const std::string& arg) {
+  if (arg.empty()) {
+    Fail("--plugin-folder needs a folder");
+    return std::nullopt;
+  }
+  if (!platform::FolderExists(arg)) {
+    Fail(arg + " is not a folder");
+    return std::nullopt;
+  }
+  return arg.back() == '/' ? arg : arg + '/';
+}
 
 // Learns the mails of the files into a plug-in folder's database as the
-// batch learning does (RegisterTokens, non-interactive), then saves the
-// database and the counters.
-int Learn(sparrel::offline::Standalone& standalone, bool spam, const std::string& folder, char** files, int count) {
-  if (const std::string err = sparrel::offline::LoadPluginFolder(folder); !err.empty()) return Fail(err);
-  int learned = 0;
-  for (int i = 0; i < count; ++i) {
+// batch learning does (non-interactive, stopping at a full database), then
+// saves the database and the counters.
+int Learn(sparrel::offline::Standalone& standalone, bool spam, const std::string& folderArg, char** files, int count) {
+  const auto folder = PluginFolderArgument(folderArg);
+  if (!folder) return 1;
+  if (const std::string err = sparrel::offline::LoadPluginFolder(*folder); !err.empty()) return Fail(err);
+  int mails = 0, learned = 0;
+  bool full = false;
+  for (int i = 0; i < count && !full; ++i) {
     const auto ids = standalone.Import(files[i]);
     if (!ids) return Fail(std::string("cannot read ") + files[i]);
-    for (const auto& id : *ids) {
-      sparrel::RegisterTokens(true, standalone.CurrentSource(id), spam, false);
-      ++learned;
+    for (std::size_t k = 0; k < ids->size() && !full; ++k) {
+      ++mails;
+      const auto step = sparrel::LearnOneOfBatch(standalone.CurrentSource((*ids)[k]), spam);
+      learned += step == sparrel::BatchStep::Learned;
+      full = step == sparrel::BatchStep::Full;
     }
   }
   if (spam)
@@ -69,8 +88,10 @@ int Learn(sparrel::offline::Standalone& standalone, bool spam, const std::string
     sparrel::SaveCleanTokenDb();
   sparrel::SaveMailCounts();
   const auto& c = sparrel::Classifier();
-  std::cout << "learned " << learned << " mails as " << (spam ? "spam" : "clean") << ": Sparrel.spm "
-            << c.spamTokenDb.GetCount() << " entries, Sparrel.cln " << c.cleanTokenDb.GetCount() << " entries\n";
+  std::cout << "learned " << learned << " of " << mails << " mails as " << (spam ? "spam" : "clean")
+            << ": Sparrel.spm " << c.spamTokenDb.GetCount() << " entries, Sparrel.cln " << c.cleanTokenDb.GetCount()
+            << " entries\n";
+  if (full) return Fail(platform::Cp932ToUtf8(sparrel::TokenDbLimitMessage()));
   return 0;
 }
 
@@ -93,10 +114,11 @@ int Run(int argc, char** argv, sparrel::offline::Standalone& standalone) {
   if (command == "learn") {
     const std::string kind = argc >= 6 ? argv[2] : "";
     if ((kind != "spam" && kind != "clean") || std::string(argv[3]) != "--plugin-folder") return Usage();
-    return Learn(standalone, kind == "spam", WithSeparator(argv[4]), argv + 5, argc - 5);
+    return Learn(standalone, kind == "spam", argv[4], argv + 5, argc - 5);
   }
   if (argc < 3) return Usage();
-  std::string folder, mode;
+  std::optional<std::string> folder;
+  std::string mode;
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--plugin-folder" && i + 1 < argc)
@@ -107,8 +129,10 @@ int Run(int argc, char** argv, sparrel::offline::Standalone& standalone) {
       return Usage();
   }
   if (command == "tokens") return Report(standalone, argv[2], sparrel::offline::TokensReport);
-  if (command != "score" || folder.empty()) return Usage();
-  if (const std::string err = sparrel::offline::LoadPluginFolder(WithSeparator(folder)); !err.empty()) return Fail(err);
+  if (command != "score" || !folder) return Usage();
+  folder = PluginFolderArgument(*folder);
+  if (!folder) return 1;
+  if (const std::string err = sparrel::offline::LoadPluginFolder(*folder); !err.empty()) return Fail(err);
   auto& settings = sparrel::State().settings;
   if (!mode.empty()) settings.bayes.mode = mode;
   const auto m = sparrel::ParseScoreMode(settings.bayes.mode);

@@ -40,13 +40,13 @@ std::string LoadPluginFolder(const std::string& folder) {
   }
   const auto ini = platform::Profile::Load(folder + kSettingsFile);
   try {
-    s.spamMailCount = ToInteger(ini.Get("Set", "SpamMailCount", "0"));
-    s.whiteMailCount = ToInteger(ini.Get("Set", "WhiteMailCount", "0"));
-    s.bayes.tokenMaxNum = static_cast<int>(ToInteger(ini.Get("Bayes", "TokenMaxNum", "300")));
-    s.bayes.tokenJudgeNum = static_cast<int>(ToInteger(ini.Get("Bayes", "TokenJudgeNum", "5")));
+    s.spamMailCount = ToInt32(ini.Get("Set", "SpamMailCount", "0"));
+    s.whiteMailCount = ToInt32(ini.Get("Set", "WhiteMailCount", "0"));
+    s.bayes.tokenMaxNum = ToInt32(ini.Get("Bayes", "TokenMaxNum", "300"));
+    s.bayes.tokenJudgeNum = ToInt32(ini.Get("Bayes", "TokenJudgeNum", "5"));
     s.bayes.judge = ToFloat(ini.Get("Bayes", "Judge", "0.9"));
     s.bayes.noneToken = ToFloat(ini.Get("Bayes", "NoneToken", "0.4"));
-    s.bayes.cutOff = static_cast<int>(ToInteger(ini.Get("Bayes", "CutOff", "15")));
+    s.bayes.cutOff = ToInt32(ini.Get("Bayes", "CutOff", "15"));
     s.bayes.mode = ini.Get("Bayes", "Mode", "PG");
     s.bayes.noJpMail = ini.Get("Bayes", "NoJPMail", "False");
   } catch (const std::exception& e) {
