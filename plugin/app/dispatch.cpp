@@ -5,6 +5,7 @@
 #include "platform/services.hpp"
 #include "plugin/app/command_table.hpp"
 #include "plugin/core/block_list_lock.hpp"
+#include "plugin/core/http_request.hpp"
 #include "plugin/core/error_box.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/process_state.hpp"
@@ -76,6 +77,10 @@ bool PassesGuards() {
   if (BlockListLockHeld()) return Log(" [CmdProc]Busy..."), false;
   if (flags.retrievalInProgress) return Log(" [CmdProc]Busy2..."), false;
   if (flags.commandRunning) return Log(" [CmdProc]Busy3..."), false;
+  // A request of the list service waits for its reply (messages are pumped
+  // meanwhile): a command now would fail its own requests, and a failed
+  // version check would end the service for the run.
+  if (HttpClient().RequestRunning()) return Log(" [CmdProc]Busy..."), false;
   if (!flags.serviceUnavailable && !CurrentSettings().directory.ListServerHostKnown()) {
     if (!platform::network().Connected()) {
       platform::ui().Beep(platform::Sound::Error);

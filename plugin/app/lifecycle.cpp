@@ -123,18 +123,23 @@ void DownloadAtStart() {
   }
   s.time = MsecText(time - minutes * 60001.0);
   Log(" [Start]BeginTime:" + s.time);
+  const std::string dataFile = State().pluginFolder + "Sparrel.dat";
   int result = 0;
   try {
     result = DownloadBlockList();
   } catch (const std::exception&) {
     Log(" [Start]ListGet Error !");
-    if (!platform::FileExists(State().pluginFolder + "Sparrel.dat")) {
+    if (!platform::FileExists(dataFile)) {
       Log(" [Start]Data File Not Found! is Exit...");
       ShowStartBox(msg::kListGetFailedM1);
     }
     result = 0;
   }
   Step();
+  // A download that failed on its way (an error, a data file that could not
+  // be fetched) builds nothing, but the files of the last good one are still
+  // there: the run goes on with that list instead of an empty one.
+  if (result != 5 && MasterBlockListEmpty() && platform::FileExists(dataFile)) BuildBlockListFromFiles();
   if (result == 2) return ShowStartBox(msg::kListGetFailedM2);
   if (result == 5) {
     State().flags.serviceUnavailable = true;

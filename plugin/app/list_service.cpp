@@ -40,6 +40,11 @@ void BuildBlockListFromFiles() {
   MergeDiff(*store);
 }
 
+bool MasterBlockListEmpty() {
+  const auto& tables = BlockLists();
+  return tables.lock && tables.lock->Count() == 0;
+}
+
 int DownloadBlockList() {
   const auto store = Store();
   if (!store) return 0;

@@ -10,6 +10,8 @@ namespace sparrel {
 // Builds the tables from "Sparrel.dat" and "Sparrel.dif" (BuildBaseList,
 // then MergeDiff).
 void BuildBlockListFromFiles();
+// True when the plug-in's tables hold no address (none built yet).
+bool MasterBlockListEmpty();
 // DownloadBlockList: 0 done, 2 the data file was not fetched, 5 the service
 // is unusable. May raise ConversionError (a proxy port that is no number).
 int DownloadBlockList();

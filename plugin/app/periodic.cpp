@@ -2,6 +2,7 @@
 
 #include "platform/services.hpp"
 #include "plugin/core/block_list_lock.hpp"
+#include "plugin/core/http_request.hpp"
 #include "plugin/core/date_time.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/process_object.hpp"
@@ -141,7 +142,10 @@ int OnEveryMinute() {
     ~EndOfTick() { State().flags.startupInProgress = false; }
   } endOfTick;
   SaveSheetOnTwelfthTick();
-  if (s.sipCache && !RegistrationCache().Empty() && !state.flags.serverSendBusy) SendCachedRegistrations();
+  // Not while another request waits for its reply (a download started from the
+  // settings dialog): the send would fail at once and the batch leave the cache.
+  if (s.sipCache && !RegistrationCache().Empty() && !state.flags.serverSendBusy && !HttpClient().RequestRunning())
+    SendCachedRegistrations();
   const int interval = IntervalMinutes();
   if (interval >= static_cast<int>(Periodic().listAgeMinutes)) {
     ++Periodic().listAgeMinutes;

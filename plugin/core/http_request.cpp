@@ -99,7 +99,7 @@ std::string PluginHttpClient::HttpRequest(const std::string& method, const std::
                                           const BodyCheck& check) {
   Log(" [HTTPReq]BodyStart");
   if (method != "Get") return "NG any";
-  auto response = client_->Get(address + path, options_);
+  auto response = Get(address + path);
   if (targetFile.empty()) {
     if (!response.Ok()) return FailureText(response);
     Log(" [HTTPReq]GetData " + response.body);

@@ -56,11 +56,18 @@ class PluginHttpClient {
   std::uint64_t MaxBodyBytes() const { return options_.maxBodyBytes; }
   const platform::HttpRequestOptions& Options() const { return options_; }
 
-  platform::HttpResponse Get(const std::string& url) { return client_->Get(url, options_); }
+  platform::HttpResponse Get(const std::string& url) {
+    const Running running(running_);
+    return client_->Get(url, options_);
+  }
   // A form post (Combz reports); the body is already form-encoded.
   platform::HttpResponse PostForm(const std::string& url, const std::string& body) {
+    const Running running(running_);
     return client_->PostForm(url, body, options_);
   }
+  // True while a request waits for its reply (the mail client's messages are
+  // pumped meanwhile, so other work can come in): a second request now fails.
+  bool RequestRunning() const { return running_ > 0; }
   void Disconnect() { client_->Disconnect(); }
 
   // GET of address + path. With a target file the body replaces that file
@@ -72,8 +79,17 @@ class PluginHttpClient {
                           const std::string& targetFile = "", const BodyCheck& check = {});
 
  private:
+  struct Running {
+    explicit Running(int& count) : count_(count) { ++count_; }
+    ~Running() { --count_; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    int& count_;
+  };
+
   std::unique_ptr<platform::HttpClient> client_;
   platform::HttpRequestOptions options_;
+  int running_ = 0;
 };
 
 // The result text of a failed request.

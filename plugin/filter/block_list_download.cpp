@@ -1,5 +1,7 @@
 #include "plugin/filter/block_list_download.hpp"
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "platform/files.hpp"
@@ -23,8 +25,12 @@ void ShowBox(std::string_view text, std::string_view caption, platform::Icon ico
   platform::ui().ShowMessageBox(std::string(text), std::string(caption), icon, platform::Buttons::Ok);
 }
 
-std::optional<std::string> CheckDiffFile(const std::string& body) {
+std::optional<std::string> CheckDiffFile(const std::string& body, const ScrambleKey& key) {
   if (body.size() < 4) return std::string("diff file shorter than its epoch");
+  // "DiffTime" keeps the epoch as a 32-bit setting; a larger one could not be
+  // read back at the next start.
+  if (DiffEpochOf(body, key).value_or(0) > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
+    return std::string("diff epoch larger than 2147483647");
   return std::nullopt;
 }
 
@@ -61,7 +67,9 @@ std::string Download::GetFile(const std::string& url, const char* name, const Bo
 
 std::string Download::GetDiff() {
   previousDiff_ = platform::ReadFile(folder_ + kDiffFile);
-  return GetFile(s_.settings.directory.spip2, kDiffFile, CheckDiffFile);
+  const auto& key = s_.store.key;
+  return GetFile(s_.settings.directory.spip2, kDiffFile,
+                 [&key](const std::string& body) { return CheckDiffFile(body, key); });
 }
 
 std::string Download::GetData() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/plugin_environment.hpp"
+#include "platform/fake/fake_http_client.hpp"
 #include "platform/files.hpp"
 #include "platform/menu.hpp"
 #include "platform/message_pump.hpp"
@@ -8,6 +9,7 @@
 #include "plugin/app/dispatch.hpp"
 #include "plugin/app/periodic.hpp"
 #include "plugin/core/block_list_lock.hpp"
+#include "plugin/core/http_request.hpp"
 #include "plugin/core/menus.hpp"
 #include "plugin/core/text.hpp"
 #include "sparrel/messages.hpp"
@@ -120,6 +122,26 @@ TEST_F(DispatchTest, UnknownDirectoryNeedsAConnectionFirst) {
   EXPECT_EQ(downloads, 1);
   EXPECT_EQ(ran.size(), 1u);
   EXPECT_FALSE(State().flags.versionCheckRequested);
+}
+
+// A command chosen while the settings dialog's download waits for its reply:
+// no second request, so no failed version check that ends the service.
+TEST_F(DispatchTest, ACommandWhileARequestWaitsIsRefused) {
+  CurrentSettings().directory.spip.clear();
+  env.network.connected = true;
+  int downloads = 0;
+  Handlers().downloadBlockList = [&] { return ++downloads, 0; };
+  platform::FakeHttpClient::Record http;
+  http.answer = [&](const std::string&) {
+    RunDispatch(1);  // the guards come before the command is looked up
+    return platform::FakeHttpClient::Body("OK");
+  };
+  HttpClient().UseClient(std::make_unique<platform::FakeHttpClient>(http));
+  HttpClient().Get("http://list.invalid/kxlist/Sparrel.dif");
+  HttpClient().UseClient(platform::NewHttpClient());  // the record above goes with this test
+  EXPECT_EQ(downloads, 0);
+  EXPECT_FALSE(State().flags.serviceUnavailable);
+  EXPECT_NE(LogText().find(" [CmdProc]Busy..."), std::string::npos);
 }
 
 TEST_F(DispatchTest, FolderSendersAreNotTakenFromTopOrTrashFolders) {

@@ -94,5 +94,23 @@ TEST_F(PeriodicTest, BatchIsSortedWithoutDuplicatesAndAFailedSendIsShown) {
   EXPECT_NE(LogText().find(" [Spam Registration]ORBL Check End :NG"), std::string::npos);
 }
 
+// A tick that comes in while a request waits for its reply (the settings
+// dialog's download pumps messages) leaves the cache for a later tick:
+// a send now would fail at once and lose the batch.
+TEST_F(PeriodicTest, ATickDuringAnotherRequestKeepsTheCache) {
+  RegistrationCache().Assign(Addresses(5));
+  http.answer = [this](const std::string& url) {
+    if (url.find("regist.cgi") != std::string::npos) sent.push_back(AddressesOf(url));
+    else EXPECT_EQ(OnEveryMinute(), 0);
+    return platform::FakeHttpClient::Body(answer);
+  };
+  HttpClient().Get("http://list.invalid/kxlist/Sparrel.dif");
+  EXPECT_TRUE(sent.empty());
+  EXPECT_EQ(RegistrationCache().Count(), 5u);
+  EXPECT_EQ(OnEveryMinute(), 0);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(RegistrationCache().Empty());
+}
+
 }  // namespace
 }  // namespace sparrel

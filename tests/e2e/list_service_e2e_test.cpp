@@ -81,6 +81,23 @@ TEST(ListServiceE2E, StartUpDownloadsAndBuildsThenATickRefreshesAfterTheInterval
   EXPECT_EQ(log.find(" [ListGet]Data Get Start"), std::string::npos);  // same epoch: the diff alone
 }
 
+TEST(ListServiceE2E, AStartWhoseDataFileCannotBeFetchedRunsWithTheListOnDisk) {
+  test::SimSession sim;
+  test::ListServerProcess server(kList);
+  Prepare(sim, server);
+  sim.Run("tick 0");
+  ASSERT_NE(sim.PluginText("Sparrel.log").find(" [ListCreate]List OK is 3"), std::string::npos);
+
+  // A new data file is announced (a newer epoch in the diff) but its address
+  // answers 404 today: the start keeps the files of the last download.
+  server.WriteList(kList + "10.1.2.3\n");
+  server.Get("/admin/rebuild?full=1");
+  Set(sim, "Set", "SPIP1", EncodeSb64("http://" + server.HostAndPort() + "/kxlist/gone.dat", SPARREL_DIRECTORY_SHIFT));
+  sim.Run("tick 0");
+  EXPECT_TRUE(InOrder(sim.PluginText("Sparrel.log"), {" [ListGet]Dat Get NG!", " [ListCreate]List OK is 3",
+                                                      " [ListDiff]New List is 3", " [Start]All List Create Ok"}));
+}
+
 TEST(ListServiceE2E, SpamRegistrationCountsTheAddressesLearnsMarksAndMovesTheMail) {
   test::SimSession sim;
   test::ListServerProcess server(kList);

@@ -186,7 +186,7 @@ class HostileServerTest : public DownloadTest {
                                  });
         return;
       }
-      res.set_content(listserver::BuildDiffFile(1000, {}, {0x0A000001}, ListScrambleKey()), "application/octet-stream");
+      res.set_content(listserver::BuildDiffFile(diffEpoch_, {}, {0x0A000001}, ListScrambleKey()), "application/octet-stream");
     });
     s.Get("/kxlist/Sparrel.dat", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(data_, "application/octet-stream");
@@ -213,6 +213,7 @@ class HostileServerTest : public DownloadTest {
   test::TestServer hostile_;
   std::string versionPage_, data_, oldData_, oldDiff_;
   bool hugeDiff_ = false;
+  std::uint32_t diffEpoch_ = 1000;
 };
 
 TEST_F(HostileServerTest, ABrokenDataFileIsRefusedAndTheOldListStays) {
@@ -246,6 +247,16 @@ TEST_F(HostileServerTest, AnEndlessDiffIsRefusedAndTheListIsBuiltFromTheOldFiles
   hugeDiff_ = true;
   EXPECT_EQ(Download(), 0);
   EXPECT_NE(Log().find(" [ListGet]Diff Get NG! Unknown Truble!"), std::string::npos);
+  ExpectOldListAndFiles();
+}
+
+// "DiffTime" is a 32-bit setting: an epoch it cannot hold would stop the
+// next start with a conversion error.
+TEST_F(HostileServerTest, ADiffEpochBeyondTheSettingsRangeIsRefused) {
+  diffEpoch_ = 0x80000000u;
+  EXPECT_EQ(Download(), 0);
+  EXPECT_NE(Log().find("diff epoch larger than 2147483647"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find(" [ListGet]Data Get Start"), std::string::npos);
   ExpectOldListAndFiles();
 }
 
