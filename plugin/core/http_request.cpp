@@ -81,7 +81,7 @@ void PluginHttpClient::ApplyProxy(const platform::HttpProxy& proxy) {
   if (!proxy.host.empty()) options_.headers.emplace_back("Pragma", "no-cache");
 }
 
-std::string FailureText(const platform::HttpResponse& response) {
+std::string FailureText(const platform::HttpResponse& response, std::string_view unknown) {
   using platform::HttpError;
   switch (response.error) {
     case HttpError::Status:
@@ -90,7 +90,7 @@ std::string FailureText(const platform::HttpResponse& response) {
     case HttpError::Socket:
     case HttpError::Timeout:
     case HttpError::TooLarge: return "NG" + response.errorText;
-    default: return "NG any";
+    default: return std::string(unknown);
   }
 }
 

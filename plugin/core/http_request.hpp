@@ -92,8 +92,9 @@ class PluginHttpClient {
   int running_ = 0;
 };
 
-// The result text of a failed request.
-std::string FailureText(const platform::HttpResponse& response);
+// The result text of a failed request: "NG" + the error's text, or
+// `unknown` for an error of no known kind.
+std::string FailureText(const platform::HttpResponse& response, std::string_view unknown = "NG any");
 
 // The plug-in's one client (a process object, made with the forms).
 PluginHttpClient& HttpClient();

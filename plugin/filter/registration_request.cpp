@@ -1,6 +1,7 @@
 #include "plugin/filter/registration_request.hpp"
 
 #include "plugin/core/form_encoding.hpp"
+#include "plugin/core/http_request.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/text.hpp"
@@ -17,18 +18,7 @@ std::string RegistrationResultOf(std::string_view body) {
   return "";
 }
 
-std::string RegistrationFailure(const platform::HttpResponse& response) {
-  using platform::HttpError;
-  switch (response.error) {
-    case HttpError::Status:
-    case HttpError::Connect:
-    case HttpError::Proxy:
-    case HttpError::Socket:
-    case HttpError::Timeout:
-    case HttpError::TooLarge: return "NG" + response.errorText;
-    default: return "NGUnknown";
-  }
-}
+std::string RegistrationFailure(const platform::HttpResponse& response) { return FailureText(response, "NGUnknown"); }
 
 std::string RegistrationResult(const platform::HttpResponse& response) {
   return response.Ok() ? RegistrationResultOf(response.body) : RegistrationFailure(response);
