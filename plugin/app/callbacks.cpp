@@ -1,6 +1,5 @@
 #include "plugin/app/callbacks.hpp"
 
-#include <cstring>
 
 #include "platform/module.hpp"
 #include "platform/services.hpp"
@@ -24,7 +23,7 @@ namespace sparrel {
 namespace {
 void PutField(char* info, int offset, int size, std::string_view text) {
   const auto n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(size - 1));
-  std::memcpy(info + offset, text.data(), n);
+  text.copy(info + offset, n);
   info[offset + static_cast<int>(n)] = '\0';
 }
 }  // namespace
@@ -64,7 +63,8 @@ int OnPlugInSetup(KXHANDLE) {
 
 int OnPlugInInfo(char* info) {
   if (!info) return 0;
-  PutField(info, 0, KX_INFO_FIELD, std::string("Sparrel Plug-in Ver.") + kPluginVersion);
+  const std::string name = std::string("Sparrel Plug-in Ver.") + kPluginVersion;
+  PutField(info, 0, KX_INFO_FIELD, name);
   PutField(info, KX_INFO_FIELD, KX_INFO_FIELD, SPARREL_AUTHOR);
   PutField(info, 2 * KX_INFO_FIELD, KX_INFO_FIELD, kPluginVersion);
   PutField(info, KX_INFO_DESCRIPTION, KX_INFO_SIZE - KX_INFO_DESCRIPTION, msg::kPluginDescription);
