@@ -1,6 +1,5 @@
 #include "plugin/app/callbacks.hpp"
 
-
 #include "platform/module.hpp"
 #include "platform/services.hpp"
 #include "plugin/app/dispatch.hpp"
