@@ -154,9 +154,10 @@ TEST_F(DurableWriteTest, ProfileWriteRefusesAFileItCannotRead) {
   ASSERT_TRUE(platform::WriteFileAtomic(ini, text));
   ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
   ASSERT_EQ(::chmod(ini.c_str(), 0), 0);
+  const std::vector<platform::ProfileValue> values{{"Set", "A", "1"}};
   EXPECT_EQ(sparrel::test::AsUnprivilegedUser([&] {
               return !platform::WriteProfileValue(ini, "Set", "FirstBoot", "No") &&
-                     !platform::WriteProfileValues(ini, {{"Set", "A", "1"}}) &&
+                     !platform::WriteProfileValues(ini, values) &&
                      !platform::DeleteProfileKey(ini, "Set", "RandomID");
             }),
             0);
