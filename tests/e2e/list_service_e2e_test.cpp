@@ -12,21 +12,14 @@
 #include "plugin/filter/block_list_codec.hpp"
 #include "sim_session.hpp"
 #include "tests/support/list_server_process.hpp"
+#include "tests/support/text_in_order.hpp"
 
 namespace sparrel {
 namespace {
 
 const std::string kList = "192.0.2.1\n198.51.100.7\n203.0.113.9\n";
 
-::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& lines) {
-  std::size_t at = 0;
-  for (const auto& line : lines) {
-    const auto found = text.find(line, at);
-    if (found == std::string::npos) return ::testing::AssertionFailure() << "missing in order: " << line << "\n" << text;
-    at = found + line.size();
-  }
-  return ::testing::AssertionSuccess();
-}
+using test::InOrder;
 
 void Set(const test::SimSession& sim, const std::string& section, const std::string& key, const std::string& value) {
   platform::WriteProfileValue(sim.PluginFile("Sparrel.ini"), section, key, value);

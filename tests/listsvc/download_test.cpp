@@ -9,6 +9,7 @@
 #include "plugin/core/value_forms.hpp"
 #include "plugin/filter/block_list_download.hpp"
 #include "tests/support/list_server_process.hpp"
+#include "tests/support/text_in_order.hpp"
 #include "tests/support/test_server.hpp"
 #include "tests/filter/test_support.hpp"
 #include "tools/sparrel-list-server/list_files.hpp"
@@ -26,16 +27,7 @@ Addresses Sorted(Addresses a) {
 
 Addresses Parse(const std::string& list) { return listserver::ParseAddressList(list).addresses; }
 
-// Every line of `lines` in `log`, in this order.
-::testing::AssertionResult InOrder(const std::string& log, const std::vector<std::string>& lines) {
-  std::size_t at = 0;
-  for (const auto& line : lines) {
-    const auto found = log.find(line, at);
-    if (found == std::string::npos) return ::testing::AssertionFailure() << "missing in order: " << line << "\n" << log;
-    at = found + line.size();
-  }
-  return ::testing::AssertionSuccess();
-}
+using test::InOrder;
 
 class DownloadTest : public ::testing::Test {
  protected:
