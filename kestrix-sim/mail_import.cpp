@@ -62,6 +62,16 @@ std::string AsRetrieved(const std::string& raw) {
   return text;
 }
 
+bool IsEmptyMessage(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+bool StartsWithHeaderField(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] > ' ' && text[i] < 0x7f && text[i] != ':') ++i;
+  return i > 0 && i < text.size() && text[i] == ':';
+}
+
 bool ReadMessages(const std::string& path, std::vector<ImportedMessage>& out, std::string& error) {
   if (platform::FolderExists(path)) {
     const std::string base = path.back() == '/' ? path : path + "/";

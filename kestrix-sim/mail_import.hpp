@@ -20,4 +20,11 @@ bool ReadMessages(const std::string& path, std::vector<ImportedMessage>& out, st
 // One message text as retrieved (line ends, NULs).
 std::string AsRetrieved(const std::string& raw);
 
+// True when the text holds nothing but blanks and line ends: a mail server
+// never delivers that, so it is no message to retrieve.
+bool IsEmptyMessage(const std::string& text);
+// True when the text starts as a mail does: with a header field line
+// ("Name: value", a name of printable characters without ':').
+bool StartsWithHeaderField(const std::string& text);
+
 }  // namespace kestrix

@@ -65,11 +65,22 @@ std::string MailStore::FolderPath(const std::string& folderId) const {
   return path;
 }
 
-std::optional<std::string> MailStore::EnsureMailbox(const std::string& name, const std::string& address) {
+std::optional<std::string> MailStore::MailboxId(const std::string& name) {
   std::string base = name;
   if (!IsMailboxName(base)) base += ".mb";
   const auto id = NormalizeId(base + "\\");
   if (!id || SplitNonEmpty(*id, "\\").size() != 1) return std::nullopt;
+  return id;
+}
+
+bool MailStore::HasMailbox(const std::string& name) const {
+  const auto id = MailboxId(name);
+  return id && platform::FolderExists(FolderPath(*id));
+}
+
+std::optional<std::string> MailStore::EnsureMailbox(const std::string& name, const std::string& address) {
+  const auto id = MailboxId(name);
+  if (!id) return std::nullopt;
   const std::string root = FolderPath(*id);
   for (const char* folder : {kInboxName, kTrashName, kOutboxName}) {
     if (!platform::CreateFolders(root + folder)) return std::nullopt;

@@ -35,6 +35,8 @@ class MailStore final {
   // Creates the mailbox with its three folders when missing; writes the
   // address to Mailbox.ini when given or when the file is new. Returns its ID.
   std::optional<std::string> EnsureMailbox(const std::string& name, const std::string& address);
+  // Whether the mailbox of that name ("Main" or "Main.mb") is on disk.
+  bool HasMailbox(const std::string& name) const;
   std::vector<std::string> Mailboxes() const;  // IDs, sorted
   static std::string MailboxOf(const std::string& id);  // "Main.mb\" of any ID below it
 
@@ -75,6 +77,8 @@ class MailStore final {
     std::vector<IndexEntry> entries;
     unsigned long highest = 0;  // the highest mail file number in the folder
   };
+  // "NAME.mb\" of a mailbox name given with or without ".mb"; nothing for a path.
+  static std::optional<std::string> MailboxId(const std::string& name);
   FolderState& Load(const std::string& folderId) const;
   bool WriteIndex(const std::string& folderId);
   IndexEntry* Find(const std::string& mailId) const;

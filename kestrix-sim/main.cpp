@@ -58,7 +58,17 @@ int main(int argc, char** argv) {
     std::cerr << "kestrix-sim: " << error << " (see --help)\n";
     return kestrix::kUsage;
   }
+  if (!kestrix::Session::IsCommand(options->command[0])) {
+    std::cerr << "kestrix-sim: unknown command '" << options->command[0] << "' (see --help)\n";
+    return kestrix::kUsage;
+  }
   kestrix::MailStore store(options->dataFolder);
+  if (kestrix::Session::IsReadOnly(options->command) && !store.HasMailbox(options->mailbox)) {
+    std::cerr << "kestrix-sim: "
+              << (platform::FolderExists(options->dataFolder) ? "no mailbox " + options->mailbox + " in " : "no data folder ")
+              << options->dataFolder << " (" << options->command[0] << " only reads; retrieve or tick makes one)\n";
+    return kestrix::kFailed;
+  }
   std::string mailbox;
   if (!PrepareDataFolder(*options, store, mailbox)) return kestrix::kFailed;
   if (options->command[0] == "register") {

@@ -15,10 +15,13 @@ Every command is one run of the mail client (a session): the plug-ins are
 loaded (PlugInLoad), started (KXC_OnStart) and given the four menus
 (KXC_OnMenuInit), the command runs, then KXC_OnExit, PlugInUnload and unload.
 list, show, folders and addrbook only read the data folder and load no plug-in
-(inside a script they run in the script's session).
+(inside a script they run in the script's session); list, show, folders and
+addrbook list need an existing data folder and mailbox and make none. An
+unknown command is refused before anything is loaded or made.
 
 Options (before the command):
-  --data DIR           the mail client's data folder (created when missing).
+  --data DIR           the mail client's data folder (created when missing,
+                       except by the commands that only read it).
                        Plug-ins get it from KXA_GetDataFolder as an absolute
                        path ending in '/'; it is also written as "DataDir" under
                        HKCU "Software\Orvane\K2\Settings" of the registry
@@ -44,7 +47,9 @@ Options (before the command):
   --help               this text.
 
 Environment: KESTRIX_REGISTRY names the registry substitute's folder; when it
-is not set, kestrix-sim sets it to DIR/registry/ for itself and its plug-ins.
+is not set, kestrix-sim sets it to DIR/registry/ for itself and its plug-ins
+(other programs, such as the installer nestwing, then look in
+~/.config/kestrix-registry/: give them the same KESTRIX_REGISTRY).
 KESTRIX_OFFLINE=1 is --offline.
 
 Registry and main window: every run writes "DataDir" (the data folder) under
@@ -73,11 +78,17 @@ Commands:
                        this message (later plug-ins are skipped), 0 goes on with
                        the next plug-in. The message is stored (the inbox unless
                        moved), KXC_OnRetrieve(message, mail ID) follows, and
-                       after the last KXC_OnFinishRetrieve(count). One line a
-                       message: mail ID, folder, the header lines the plug-ins
-                       added (tab-separated; "forwarded to ADDR" when
-                       forwarded), then a summary line. Queued messages are
-                       delivered between two messages.
+                       after the last KXC_OnFinishRetrieve(count), where count
+                       is the number of retrieved messages that stayed in the
+                       inbox: the plug-ins count the ones their filters moved
+                       themselves (as spam), so none is counted twice. One line
+                       a message, tab-separated: mail ID, folder, source file
+                       ("FILE#N" for the N-th message of an mbox file), the
+                       header lines the plug-ins added, and "forwarded to ADDR"
+                       when forwarded; then a summary line. An empty file (only
+                       blanks and line ends) is no mail: it is left out, said
+                       so on stderr, and the exit status is 2. Queued messages
+                       are delivered between two messages.
   list [FOLDER]        the mails of a folder (default inbox): mail ID, sender,
                        subject, X-Sparrel-Result value, tab-separated.
   show MAIL [--text]   the stored message, converted to UTF-8 for printing
@@ -145,7 +156,11 @@ AddrBook/, registry/.
 Output: results go to stdout; what the mail client shows (message boxes,
 "[status]" line texts, "[command]"s, moves) goes to stderr.
 
-Exit status: 0 done, 1 wrong usage, 2 a command failed.
+Exit status: 0 done, 1 wrong usage, 2 a command failed. A command during which
+a plug-in showed an error box (the stop icon: a command the plug-in refused,
+for example "この機能は使用できません。", or an error it met) failed, even though
+the mail client's menu callbacks answer nothing; within a script, each line
+counts for itself.
 )HELP";
 }
 

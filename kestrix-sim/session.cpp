@@ -80,6 +80,12 @@ bool Session::IsOffline(const std::string& command) {
   return command == "list" || command == "show" || command == "folders" || command == "addrbook";
 }
 
+bool Session::IsReadOnly(const std::vector<std::string>& args) {
+  if (args.empty()) return false;
+  if (args[0] == "addrbook") return args.size() == 1 || args[1] == "list";
+  return IsOffline(args[0]);
+}
+
 void Session::Start(const std::vector<std::string>& libraries) {
   plugins_.Load(libraries);
   ui_.SetStarting(true);
@@ -127,30 +133,63 @@ void Session::OpenMail(const std::string& mailId) {
 }
 
 int Session::Run(const std::vector<std::string>& args) {
-  if (args.empty()) return Fail(kUsage, "no command given (see --help)");
-  const std::string& cmd = args[0];
-  const std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (cmd == "retrieve") return Retrieve(rest);
-  if (cmd == "list") return List(rest);
-  if (cmd == "show") return Show(rest);
-  if (cmd == "folders") return Folders();
-  if (cmd == "menu") return Menu();
-  if (cmd == "run") return RunItem(rest);
-  if (cmd == "tick") return Tick(rest);
-  if (cmd == "setup") return Setup();
-  if (cmd == "send") return Send(rest);
-  if (cmd == "info") return Info();
-  if (cmd == "compose") return Compose(rest);
-  if (cmd == "open") return Open(rest);
-  if (cmd == "addrbook") return AddressBook(rest);
-  if (cmd == "script") return Script(rest);
-  if (cmd == "queue") return Queue(rest);
-  if (cmd == "wait") return Wait(rest);
-  if (cmd == "pump") {
-    platform::PumpMessages();
-    return kOk;
+  const int errorBoxes = ui_.errorBoxes();
+  const int status = Dispatch(args);
+  if (status != kOk || ui_.errorBoxes() == errorBoxes) return status;
+  // The callbacks of a menu command answer nothing; a refusal or a failure
+  // reaches the user as an error box, and so it reaches the exit status.
+  return Fail(kFailed, args[0] + ": a plug-in showed an error box");
+}
+
+namespace {
+
+using Args = std::vector<std::string>;
+struct CommandEntry {
+  const char* name;
+  int (*run)(Session& session, const Args& args);
+};
+
+}  // namespace
+
+// The commands of a session, by name.
+struct Session::Commands {
+  static constexpr CommandEntry kTable[] = {
+      {"retrieve", [](Session& s, const Args& a) { return s.Retrieve(a); }},
+      {"list", [](Session& s, const Args& a) { return s.List(a); }},
+      {"show", [](Session& s, const Args& a) { return s.Show(a); }},
+      {"folders", [](Session& s, const Args&) { return s.Folders(); }},
+      {"menu", [](Session& s, const Args&) { return s.Menu(); }},
+      {"run", [](Session& s, const Args& a) { return s.RunItem(a); }},
+      {"tick", [](Session& s, const Args& a) { return s.Tick(a); }},
+      {"setup", [](Session& s, const Args&) { return s.Setup(); }},
+      {"send", [](Session& s, const Args& a) { return s.Send(a); }},
+      {"info", [](Session& s, const Args&) { return s.Info(); }},
+      {"compose", [](Session& s, const Args& a) { return s.Compose(a); }},
+      {"open", [](Session& s, const Args& a) { return s.Open(a); }},
+      {"addrbook", [](Session& s, const Args& a) { return s.AddressBook(a); }},
+      {"script", [](Session& s, const Args& a) { return s.Script(a); }},
+      {"queue", [](Session& s, const Args& a) { return s.Queue(a); }},
+      {"wait", [](Session& s, const Args& a) { return s.Wait(a); }},
+      {"pump",
+       [](Session&, const Args&) {
+         platform::PumpMessages();
+         return static_cast<int>(kOk);
+       }},
+  };
+  static const CommandEntry* Find(const std::string& name) {
+    for (const auto& entry : kTable)
+      if (name == entry.name) return &entry;
+    return nullptr;
   }
-  return Fail(kUsage, "unknown command '" + cmd + "' (see --help)");
+};
+
+bool Session::IsCommand(const std::string& command) { return command == "register" || Commands::Find(command); }
+
+int Session::Dispatch(const std::vector<std::string>& args) {
+  if (args.empty()) return Fail(kUsage, "no command given (see --help)");
+  const CommandEntry* entry = Commands::Find(args[0]);
+  if (!entry) return Fail(kUsage, "unknown command '" + args[0] + "' (see --help)");
+  return entry->run(*this, Args(args.begin() + 1, args.end()));
 }
 
 // ---- retrieve ---------------------------------------------------------------
@@ -219,13 +258,28 @@ Session::FilterResult Session::Filter(const std::string& message) {
 
 int Session::Retrieve(const std::vector<std::string>& paths) {
   if (paths.empty()) return Fail(kUsage, "retrieve: give .eml files, folders of them or mbox files");
-  std::vector<ImportedMessage> messages;
+  std::vector<ImportedMessage> found;
   for (const auto& path : paths) {
     std::string error;
-    if (!ReadMessages(path, messages, error)) return Fail(kFailed, "retrieve: " + error);
+    if (!ReadMessages(path, found, error)) return Fail(kFailed, "retrieve: " + error);
   }
+  // A mail server never delivers an empty message; such a file is left out, and said so.
+  std::vector<ImportedMessage> messages;
+  bool skipped = false;
+  for (auto& m : found) {
+    if (!IsEmptyMessage(m.text)) {
+      messages.push_back(std::move(m));
+      continue;
+    }
+    host_.Event("kestrix-sim: retrieve: " + m.origin + " is empty, not a mail; left out", false);
+    skipped = true;
+  }
+  const std::string inbox = host_.store().ResolveFolder(kInboxName, host_.currentMailbox, false, true).value_or("");
   std::map<std::string, int> perFolder;
   int stored = 0;
+  // The plug-ins count the mails their filters moved themselves; the mail
+  // client reports the others, so no mail is counted twice.
+  int notMoved = 0;
   for (const auto& m : messages) {
     FilterResult r = Filter(m.text);
     const auto id = host_.store().Add(r.folder, r.text);
@@ -235,23 +289,24 @@ int Session::Retrieve(const std::vector<std::string>& paths) {
     }
     ++stored;
     ++perFolder[r.folder];
+    if (r.folder == inbox) ++notMoved;
     plugins_.ForEach([&](Plugin& p) {
       if (p.KXC_OnRetrieve) plugins_.Trace(p, "KXC_OnRetrieve", p.KXC_OnRetrieve(r.text.c_str(), id->c_str()));
     });
-    std::string line = Utf8(*id) + "\t" + Utf8(r.folder) + "\t" + Utf8(Join(r.added, " "));
+    std::string line = Utf8(*id) + "\t" + Utf8(r.folder) + "\t" + m.origin + "\t" + Utf8(Join(r.added, " "));
     if (!r.forwards.empty()) line += "\tforwarded to " + Utf8(Join(r.forwards, ", "));
     out_ << line << "\n";
     out_.flush();
     platform::PumpMessages();  // the mail client stays responsive between messages
   }
   plugins_.ForEach([&](Plugin& p) {
-    if (p.KXC_OnFinishRetrieve) plugins_.Trace(p, "KXC_OnFinishRetrieve", p.KXC_OnFinishRetrieve(stored));
+    if (p.KXC_OnFinishRetrieve) plugins_.Trace(p, "KXC_OnFinishRetrieve", p.KXC_OnFinishRetrieve(notMoved));
   });
   std::vector<std::string> counts;
   for (const auto& [folder, n] : perFolder) counts.push_back(Utf8(folder) + ": " + std::to_string(n));
   out_ << "retrieved " << stored << " of " << messages.size() << " messages"
        << (counts.empty() ? "" : " (" + Join(counts, ", ") + ")") << "\n";
-  return stored == static_cast<int>(messages.size()) ? kOk : kFailed;
+  return stored == static_cast<int>(messages.size()) && !skipped ? kOk : kFailed;
 }
 
 // ---- reading the store ------------------------------------------------------

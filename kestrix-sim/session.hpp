@@ -28,16 +28,24 @@ class Session final {
   // Lets queued events run, calls KXC_OnExit, PlugInUnload and unloads.
   void Finish();
 
-  // Runs one command (name and arguments); returns an ExitStatus.
+  // Runs one command (name and arguments); returns an ExitStatus. A command
+  // during which a plug-in showed an error box (a refusal, a failure) failed.
   int Run(const std::vector<std::string>& args);
 
   // Commands that only read the data folder and need no plug-ins.
   static bool IsOffline(const std::string& command);
+  // Commands (with their arguments) that change nothing: they need an
+  // existing data folder and mailbox and never make an empty one.
+  static bool IsReadOnly(const std::vector<std::string>& args);
+  // Whether `command` names a command of Run (or "register", which main handles).
+  static bool IsCommand(const std::string& command);
 
   // The main window whose close request ends "wait" and a script.
   void SetWindow(const platform::MainWindow* window) { window_ = window; }
 
  private:
+  struct Commands;
+  int Dispatch(const std::vector<std::string>& args);
   int Retrieve(const std::vector<std::string>& paths);
   int List(const std::vector<std::string>& args);
   int Show(const std::vector<std::string>& args);

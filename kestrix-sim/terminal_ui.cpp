@@ -77,6 +77,7 @@ Answer TerminalUi::ShowMessageBox(const std::string& text, const std::string& ca
     }
   }
   std::cerr << " -> " << AnswerText(answer) << std::endl;
+  if (icon == platform::Icon::Error) ++errorBoxes_;
   return answer;
 }
 

@@ -23,6 +23,8 @@ class TerminalUi final : public platform::Ui {
   // Keys count as held only while the host starts (KXC_OnStart).
   void SetStarting(bool starting) { starting_ = starting; }
   int boxes() const { return boxes_; }
+  // Boxes with the error icon: how a plug-in tells the user it refused or failed.
+  int errorBoxes() const { return errorBoxes_; }
 
  private:
   platform::Answer Choose(const std::string& word, platform::Buttons buttons, bool& ok) const;
@@ -31,6 +33,7 @@ class TerminalUi final : public platform::Ui {
   bool shift_, ctrl_;
   bool starting_ = false;
   int boxes_ = 0;
+  int errorBoxes_ = 0;
 };
 
 // Reads an answers file: one answer a line (yes, no, ok, cancel); blank lines and # comments are skipped.

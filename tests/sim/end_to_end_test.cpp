@@ -99,12 +99,16 @@ TEST_F(Sim, RetrieveFiltersEveryMessageThroughThePlugin) {
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = Split(r.out, '\n');
   ASSERT_EQ(lines.size(), 5u) << r.out;
-  EXPECT_EQ(lines[0], "Main.mb\\!!!!Inbox\\00000001.eml\tMain.mb\\!!!!Inbox\\\tX-Echo: 1");
-  EXPECT_EQ(lines[1], "Main.mb\\!Trash\\00000001.eml\tMain.mb\\!Trash\\\tX-Echo: 1 X-Echo-Verdict: spam");
-  EXPECT_EQ(lines[2], "Main.mb\\!!!!Inbox\\00000002.eml\tMain.mb\\!!!!Inbox\\\t\tforwarded to fwd@example.com");
-  EXPECT_EQ(lines[3], "Main.mb\\!!!!Inbox\\00000003.eml\tMain.mb\\!!!!Inbox\\\tX-Echo: 1");
+  const std::string from = "\t" + dir_ + "/mails/";
+  EXPECT_EQ(lines[0], "Main.mb\\!!!!Inbox\\00000001.eml\tMain.mb\\!!!!Inbox\\" + from + "1.eml\tX-Echo: 1");
+  EXPECT_EQ(lines[1], "Main.mb\\!Trash\\00000001.eml\tMain.mb\\!Trash\\" + from + "2.eml\tX-Echo: 1 X-Echo-Verdict: spam");
+  EXPECT_EQ(lines[2],
+            "Main.mb\\!!!!Inbox\\00000002.eml\tMain.mb\\!!!!Inbox\\" + from + "3.eml\t\tforwarded to fwd@example.com");
+  EXPECT_EQ(lines[3], "Main.mb\\!!!!Inbox\\00000003.eml\tMain.mb\\!!!!Inbox\\" + from + "4.eml\tX-Echo: 1");
   EXPECT_EQ(lines[4], "retrieved 4 of 4 messages (Main.mb\\!!!!Inbox\\: 3, Main.mb\\!Trash\\: 1)");
-  EXPECT_NE(r.err.find("[status] echo finished 4 seen 4"), std::string::npos) << r.err;
+  // The end of the retrieval reports the mails the filter left in the inbox:
+  // the one it moved is counted by the plug-in itself.
+  EXPECT_NE(r.err.find("[status] echo finished 3 seen 4"), std::string::npos) << r.err;
   // Stored as retrieved: CR LF, the added lines on top.
   EXPECT_EQ(platform::ReadFile(data_ + "Main.mb/!Trash/00000001.eml").value(),
             "X-Echo: 1\r\nX-Echo-Verdict: spam\r\nFrom: spam@spam.example\r\nSubject: Buy SPAM now\r\n\r\nBuy!\r\n");
@@ -294,6 +298,47 @@ TEST_F(Sim, AddressBook) {
   const std::string book = platform::ReadFile(data_ + "AddrBook/Personal.bab").value_or("");
   EXPECT_NE(book.find("EMAIL;PREF:friend@example.org\r\n"), std::string::npos);
   EXPECT_EQ(Run("addrbook list").out, "friend@example.org\tPersonal.bab\nother@example.net\tPersonal.bab\n");
+}
+
+// A wrong command or a data folder that is not there ends the run before
+// any plug-in is loaded, and nothing is made on disk.
+TEST_F(Sim, UnknownCommandsAndMissingDataFoldersAreRefusedBeforeAnythingIsMade) {
+  Result r = Run("no-such-command");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("unknown command 'no-such-command'"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("echo"), std::string::npos) << r.err;  // the echo plug-in never started
+  EXPECT_FALSE(platform::FolderExists(data_));
+  for (const char* command : {"list", "list trash", "show inbox/00000001.eml", "folders", "addrbook list"}) {
+    SCOPED_TRACE(command);
+    r = Run(command);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("no data folder " + data_), std::string::npos) << r.err;
+    EXPECT_FALSE(platform::FolderExists(data_));
+  }
+  // An existing data folder without the mailbox asked for: not made either.
+  ASSERT_EQ(Run("tick 0").status, 0);
+  r = Run("--mailbox Other list");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("no mailbox Other in " + data_), std::string::npos) << r.err;
+  EXPECT_FALSE(platform::FolderExists(data_ + "Other.mb"));
+  EXPECT_EQ(Run("list").status, 0);  // the mailbox the first run made
+}
+
+TEST_F(Sim, RetrieveNamesEachSourceAndLeavesEmptyFilesOut) {
+  Write("in/1.eml", "Subject: one\n\nbody\n");
+  Write("in/2.eml", "");
+  Write("in/3.eml", "\r\n \n\t\n");
+  Write("in/4.mbox", "From a@b Mon Dec 14 10:00:00 2026\nSubject: two\n\nx\n\nFrom c@d Mon Dec 14 10:00:01 2026\n\n");
+  const Result r = Run("retrieve " + Quote(dir_ + "/in"));
+  EXPECT_EQ(r.status, 2);  // not everything given was a mail
+  const auto lines = Split(r.out, '\n');
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  EXPECT_EQ(Split(lines[0], '\t')[2], dir_ + "/in/1.eml");
+  EXPECT_EQ(Split(lines[1], '\t')[2], dir_ + "/in/4.mbox#1");
+  EXPECT_EQ(lines[2], "retrieved 2 of 2 messages (Main.mb\\!!!!Inbox\\: 2)");
+  for (const std::string empty : {"/in/2.eml", "/in/3.eml", "/in/4.mbox#2"})
+    EXPECT_NE(r.err.find("retrieve: " + dir_ + empty + " is empty, not a mail; left out"), std::string::npos) << r.err;
+  EXPECT_EQ(Run("list").out.find("00000003.eml"), std::string::npos);
 }
 
 }  // namespace
