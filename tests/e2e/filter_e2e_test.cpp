@@ -27,8 +27,9 @@ std::vector<Retrieved> Retrieve(const test::SimSession& sim, const std::string& 
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) {
     if (!line.starts_with("Main.mb\\")) continue;
-    const auto tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1);
-    mails.push_back({line.substr(tab1 + 1, tab2 - tab1 - 1), tab2 == std::string::npos ? "" : line.substr(tab2 + 1)});
+    // mail ID, folder, source file, the added lines (and where it was forwarded)
+    const auto tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1), tab3 = line.find('\t', tab2 + 1);
+    mails.push_back({line.substr(tab1 + 1, tab2 - tab1 - 1), tab3 == std::string::npos ? "" : line.substr(tab3 + 1)});
   }
   return mails;
 }
@@ -172,7 +173,7 @@ TEST(FilterThroughHost, DownloadedBlockListMarksBlockedAndGreyAddresses) {
   EXPECT_EQ(mails[1].lines, "X-Sparrel-Result: white X-Sparrel-GreyIP:203.0.113.200");
   const std::string log = sim.PluginText("Sparrel.log");
   for (const char* line : {" [ListCreate]List OK is 2", " [BFilter]List OK", " [BFilter]Grey IP is 203.0.113.200",
-                           " [FinishRetrive]OK RcvCount:2:SpamCount:1"})
+                           " [FinishRetrive]OK RcvCount:1:SpamCount:1"})  // the moved spam counted once
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   // One snapshot for the whole retrieval.
   EXPECT_EQ(log.find(" [BFilter]List OK"), log.rfind(" [BFilter]List OK"));

@@ -55,6 +55,12 @@ std::string LoadPluginFolder(const std::string& folder) {
   return {};
 }
 
+bool HasTrainingData() {
+  const auto& c = Classifier();
+  const auto& s = State().settings;
+  return (s.spamMailCount > 0 && c.spamTokenDb.GetCount() > 0) || (s.whiteMailCount > 0 && c.cleanTokenDb.GetCount() > 0);
+}
+
 std::string TokensReport(const std::string& source) {
   const std::string analysed = AnalyseMessageText(source);
   const bool japanese = Classifier().japaneseMailFlag;

@@ -11,6 +11,9 @@ namespace sparrel::offline {
 // "Sparrel.ini" from a plug-in folder (ending in '/'). Returns an error text
 // or "" on success.
 std::string LoadPluginFolder(const std::string& folder);
+// Whether the loaded folder holds a learned mail: a mail count above 0 with
+// entries in its database. Without one a score means nothing.
+bool HasTrainingData();
 
 // The analysed text and the accepted tokens of a mail: the tokens the
 // plug-in's judgement takes (RegisterTokens in analyse mode). `source` is

@@ -17,12 +17,17 @@ Standalone::Standalone(const std::string& scratchFolder) : host_(scratchFolder) 
 
 Standalone::~Standalone() { Api() = TKestrixAPI{}; }
 
-std::optional<std::vector<std::string>> Standalone::Import(const std::string& path) {
+std::optional<std::vector<std::string>> Standalone::Import(const std::string& path, std::vector<std::string>* notMail) {
   std::vector<kestrix::ImportedMessage> messages;
   std::string error;
   if (!kestrix::ReadMessages(path, messages, error)) return std::nullopt;
   std::vector<std::string> ids;
-  for (const auto& m : messages) ids.push_back(host_.AddMail(m.text));
+  for (const auto& m : messages) {
+    if (notMail && !kestrix::StartsWithHeaderField(m.text))
+      notMail->push_back(m.origin);
+    else
+      ids.push_back(host_.AddMail(m.text));
+  }
   return ids;
 }
 

@@ -21,7 +21,9 @@ class Standalone final {
 
   // Stores the messages of a mail file as a retrieval stores them (an mbox
   // file gives several); their mail IDs, or nothing when it cannot be read.
-  std::optional<std::vector<std::string>> Import(const std::string& path);
+  // With `notMail`, a message that does not start with a header line is left
+  // out and its origin ("FILE", "FILE#N" in an mbox) listed there.
+  std::optional<std::vector<std::string>> Import(const std::string& path, std::vector<std::string>* notMail = nullptr);
   // Makes a stored mail current and answers its source as the plug-in reads
   // it (KXA_GetSource of the current mail).
   std::string CurrentSource(const std::string& mailId);
