@@ -49,7 +49,9 @@ nestwing asks to close; "kestrix-sim --data DIR wait" keeps one open.
 Answers: every choice of a page, a message box or the folder browser is read
 first from the answer queue, then typed on the terminal, else the window's
 default is taken (page 1: Next, then Cancel; page 2: Finish; uninstaller:
-Close; a message box: its first button; the folder browser: cancel).
+Close; a message box: its first button; the folder browser: cancel). A queued
+answer that fits no choice of the box it meets stops the run with an error
+naming that box (a typed one is asked again).
   --answer TEXT    queue one answer (repeatable, in order)
   --answers FILE   queue the lines of FILE (# comments and blank lines skipped)
   --help           this text
@@ -66,8 +68,8 @@ xdg-open).
 
 Exit status: 1 when the wizard was finished (even after a failed copy, which
 a message reports) or the uninstaller closed; 0 when the run stopped early
-(cancelled, an error message at start, the mail client kept running, --help
-or a wrong option).
+(cancelled, an error message at start, the mail client kept running, a
+queued answer that fits no choice, --help or a wrong option).
 )HELP";
 
 struct Options {

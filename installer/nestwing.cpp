@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "installer/host_client.hpp"
+#include "installer/installation.hpp"
 #include "installer/package.hpp"
 #include "installer/path_rules.hpp"
 #include "installer/texts.hpp"
@@ -74,6 +75,12 @@ bool CloseRunningHost(Language language, Dialogs& dialogs) {
   return true;
 }
 
+// The staging copies a killed run left in either plug-in folder.
+void SweepLeftovers(const Folders& f) {
+  for (const auto* root : {&f.program, &f.data})
+    if (!root->empty()) SweepStagingCopies(PluginFolderOf(*root), true);
+}
+
 }  // namespace
 
 int RunNestwing(const StartInfo& start, FrontEnd& frontEnd) {
@@ -84,11 +91,13 @@ int RunNestwing(const StartInfo& start, FrontEnd& frontEnd) {
     if (!packageFileName.empty()) {
       PackageDescription package = ReadPackage(folders, packageFileName, language);
       if (!CloseRunningHost(language, frontEnd)) return kStoppedEarly;
+      SweepLeftovers(folders);
       InstallWizard wizard({folders, std::move(package), packageFileName, start.ownFileName, language}, frontEnd);
       return frontEnd.RunWizard(wizard);
     }
     auto plugins = ReadInstalled(folders, language);
     if (!CloseRunningHost(language, frontEnd)) return kStoppedEarly;
+    SweepLeftovers(folders);
     UninstallerDialog dialog(std::move(plugins), language, frontEnd);
     return frontEnd.RunUninstaller(dialog);
   } catch (const std::exception& error) {  // a Stop, or a failure of the system under it

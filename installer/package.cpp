@@ -16,6 +16,9 @@ bool ContainsNoCase(const std::string& text, const std::string& part) {
   return lower(text).find(lower(part)) != std::string::npos;
 }
 
+// The record's mark of an installation that has not put all its files in place.
+constexpr const char* kUnfinishedKey = "Unfinished";
+
 std::string Cut(const std::string& value, std::size_t limit) { return value.substr(0, limit); }
 
 // The values of a section's keys, in file order, as far as the key list fits
@@ -41,6 +44,7 @@ PackageDescription ReadDescription(const platform::Profile& profile, const std::
   d.files = SectionValues(profile, "Files");
   d.deletes = SectionValues(profile, "Delete");
   d.delFiles = SectionValues(profile, "DelFiles");
+  d.unfinished = profile.Get("General", kUnfinishedKey, "") == "1";
   const bool listed = std::any_of(d.files.begin(), d.files.end(),
                                   [&](const std::string& f) { return platform::SameNameNoCase(f, d.readme); });
   if (!d.readme.empty() && !listed) d.files.push_back(d.readme);
@@ -71,10 +75,12 @@ std::string RecordFileName(const std::string& packageFileName) {
   return name + ".pul";
 }
 
-std::string RecordText(const std::string& name, const std::string& readme, const std::vector<std::string>& paths) {
+std::string RecordText(const std::string& name, const std::string& readme, const std::vector<std::string>& paths,
+                       bool unfinished) {
   platform::Profile record = platform::Profile::Parse("");
   record.Set("General", "Name", name);
   record.Set("General", "Readme", readme);
+  if (unfinished) record.Set("General", kUnfinishedKey, "1");
   for (std::size_t i = 0; i < paths.size(); ++i) record.Set("DelFiles", std::to_string(i), paths[i]);
   return record.Text();
 }

@@ -22,6 +22,9 @@ struct PackageDescription {
   std::vector<std::string> files;     // "Files", the readme appended
   std::vector<std::string> deletes;   // "Delete"
   std::vector<std::string> delFiles;  // "DelFiles"
+  // A record written before its files were put in place, by an installation
+  // that has not ended yet or was killed: its main file may be missing.
+  bool unfinished = false;
 };
 
 // Reads a description or a record. `language` picks "readme" + language
@@ -37,7 +40,9 @@ std::string PackageFileName(const std::string& argument);
 // The record's file name for a description: its name with ".pul".
 std::string RecordFileName(const std::string& packageFileName);
 
-// The text of a record, written whole.
-std::string RecordText(const std::string& name, const std::string& readme, const std::vector<std::string>& paths);
+// The text of a record, written whole; `unfinished` adds the mark of an
+// installation still putting its files in place.
+std::string RecordText(const std::string& name, const std::string& readme, const std::vector<std::string>& paths,
+                       bool unfinished = false);
 
 }  // namespace nestwing

@@ -65,7 +65,8 @@ TerminalFrontEnd::TerminalFrontEnd(std::deque<std::string> answers, std::istream
 
 std::optional<std::string> TerminalFrontEnd::Ask(const std::string& prompt) {
   out_ << prompt << std::flush;
-  if (!answers_.empty()) {
+  queued_ = !answers_.empty();
+  if (queued_) {
     std::string answer = answers_.front();
     answers_.pop_front();
     out_ << answer << "\n";
@@ -77,7 +78,10 @@ std::optional<std::string> TerminalFrontEnd::Ask(const std::string& prompt) {
   return std::nullopt;
 }
 
-void TerminalFrontEnd::Unknown(const std::string& answer) { out_ << "  (no such choice here: " << answer << ")\n"; }
+void TerminalFrontEnd::Unknown(const std::string& answer, const std::string& box) {
+  if (queued_) throw UnfitAnswer("The answer \"" + answer + "\" fits no choice of the box \"" + box + "\".");
+  out_ << "  (no such choice here: " << answer << ")\n";
+}
 
 Answer TerminalFrontEnd::ShowBox(const std::string& text, const std::string& caption, platform::Icon icon,
                                  Buttons buttons) {
@@ -90,7 +94,7 @@ Answer TerminalFrontEnd::ShowBox(const std::string& text, const std::string& cap
       out_ << "  -> " << platform::AnswerText(*chosen) << "\n";
       return *chosen;
     }
-    Unknown(*answer);
+    Unknown(*answer, caption + ": " + text.substr(0, text.find('\n')));
   }
 }
 
@@ -131,7 +135,7 @@ int TerminalFrontEnd::RunSelectPage(InstallWizard& wizard) {
     else if (word.rfind("folder ", 0) == 0) wizard.SetFolderText(Trim(answer->substr(7)));
     else if (word.empty() || word == "next" || word == "n") wizard.Next();
     else if (word == "cancel") return kStoppedEarly;
-    else Unknown(*answer);
+    else Unknown(*answer, p.caption + " (1/2)");
   }
   return kFinished;
 }
@@ -152,7 +156,7 @@ int TerminalFrontEnd::RunFinishPage(InstallWizard& wizard) {
     } else if (word == "close" || word == "cancel") {
       return kStoppedEarly;
     } else {
-      Unknown(*answer);
+      Unknown(*answer, p.caption + " (2/2)");
     }
   }
 }
@@ -176,7 +180,7 @@ int TerminalFrontEnd::RunUninstaller(UninstallerDialog& dialog) {
     for (std::size_t i = 0; i < entries.size() && !pick; ++i)
       if (word == std::to_string(i + 1) || word == Lower(entries[i].record.name)) pick = i;
     if (pick) dialog.Select(pick);
-    else Unknown(*answer);
+    else Unknown(*answer, dialog.Caption());
   }
 }
 

@@ -18,10 +18,12 @@ struct InstalledPlugin {
 std::vector<InstalledPlugin> ReadRecords(const std::string& root, const std::string& language);
 
 // The first record path that is not a file of the root's plug-in folder, by
-// its text or through a link; nullopt when all are.
+// its text or through a linked folder on its way; nullopt when all are. A
+// listed file that is a link is the plug-in's: the link is what is removed.
 std::optional<std::string> PathOutsidePluginFolder(const InstalledPlugin& plugin);
 
-// Deletes the main file (false when that fails), then every listed file that
+// Deletes the main file (false when that fails, unless an unfinished record's
+// main file was never put in place), then every listed file or link that
 // exists, each folder left empty below the root, and the record itself.
 bool RemovePlugin(const InstalledPlugin& plugin);
 

@@ -110,24 +110,16 @@ void InstallWizard::Install() {
   const Folders& f = context_.folders;
   // One level only: a missing root is not made up here.
   if (!platform::FolderExists(target_)) platform::CreateFolder(target_);
-  CopyOutcome outcome;
-  if (platform::FolderExists(target_)) outcome = CopyPackage(context_.package, f.installer, target_);
-  copyFailed_ = !outcome.copied;
-  if (!outcome.refusedLink.empty()) {
-    Warn(Format(Text::RefusedLink, context_.language, {outcome.refusedLink, target_}));
-    return;
+  InstallOutcome outcome;
+  if (platform::FolderExists(target_)) {
+    const std::string& root = Chosen() == Choice::ProgramFolder ? f.program : f.data;
+    const std::string recordPath =
+        extractOnly_ ? std::string() : platform::ResolvePathCase(root + RecordFileName(context_.packageFileName));
+    outcome = InstallPackage({context_.package, f.installer, target_, recordPath, context_.ownFileName, f.program});
   }
-  if (copyFailed_) {
-    Warn(Say(Text::InstallFailed));
-    return;
-  }
-  if (extractOnly_) return;
-  const std::string& root = Chosen() == Choice::ProgramFolder ? f.program : f.data;
-  if (!WriteRecord(root, RecordFileName(context_.packageFileName), context_.package, outcome.recordPaths)) {
-    copyFailed_ = true;
-    Warn(Say(Text::InstallFailed));
-  }
-  if (!f.program.empty()) InstallUninstaller(f.installer, context_.ownFileName, f.program);
+  copyFailed_ = !outcome.installed;
+  if (!outcome.refusedLink.empty()) Warn(Format(Text::RefusedLink, context_.language, {outcome.refusedLink, target_}));
+  else if (copyFailed_) Warn(Say(Text::InstallFailed));
 }
 
 void InstallWizard::ShowFinishPage() {

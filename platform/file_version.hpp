@@ -39,7 +39,8 @@ struct VersionedInstall {
 // Copies `source` over `destination` unless the destination carries a newer
 // version. The copy goes to a temporary file beside the destination first,
 // so a failure leaves the destination as it was. A source that is the
-// destination itself counts as installed.
+// destination itself counts as installed. The temporary copies that a killed
+// run left beside the destination are removed first.
 VersionedInstall InstallVersionedFile(const std::string& source, const std::string& destination);
 
 }  // namespace platform

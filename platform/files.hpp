@@ -56,6 +56,19 @@ bool IsWriteTemporaryName(std::string_view name);
 using WriteProbe = std::function<bool(const std::string& temporaryPath)>;
 void SetWriteProbe(WriteProbe probe);
 
+// For the temporary copies of a long operation of another program (an
+// installer's staging copies): its names carry the id of the process that
+// made them, so that a later run removes a dead run's leftovers and never a
+// live one's.
+long CurrentProcessId();
+// True when a process other than this one runs under `pid`.
+bool OtherProcessRunning(long pid);
+// Seconds since the file's contents last changed; nullopt when it cannot be examined.
+std::optional<std::int64_t> SecondsSinceChange(const std::string& path);
+// True when `path` is a symbolic link, whatever it leads to (if anything);
+// RemoveFile removes the link itself, never what it leads to.
+bool IsLink(const std::string& path);
+
 bool AppendFile(const std::string& path, const std::string& data);
 // Replaces a scratch file's contents in place, without the durable write's
 // temporary and flushes: for files nobody needs after a crash (a converter's
@@ -64,6 +77,8 @@ bool WriteScratchFile(const std::string& path, const std::string& data);
 bool CopyFileTo(const std::string& from, const std::string& to);  // overwrites
 bool MoveFileTo(const std::string& from, const std::string& to);  // overwrites
 bool RemoveFile(const std::string& path);
+// The file's read-only attribute: here its owner's write permission bit is
+// clear (whoever runs the program, root included). False for a missing file.
 bool IsReadOnly(const std::string& path);
 bool SetReadOnly(const std::string& path, bool readOnly);
 std::optional<std::uint64_t> FileSize(const std::string& path);

@@ -46,8 +46,27 @@ std::optional<FileVersion> ReadFileVersion(const std::string& path) {
   return std::nullopt;
 }
 
+namespace {
+
+// The temporary copy of a run that was killed while it copied: the
+// destination's name + ".~" + the copying process's id + ".tmp".
+void RemoveStaleCopies(const fs::path& destination) {
+  const std::string prefix = destination.filename().string() + ".~";
+  std::error_code ec;
+  for (fs::directory_iterator it(destination.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix) || !name.ends_with(".tmp") || name.size() <= prefix.size() + 4) continue;
+    const std::string pid = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    if (pid.size() > 10 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (!OtherProcessRunning(std::stol(pid))) RemoveFile(it->path().string());
+  }
+}
+
+}  // namespace
+
 VersionedInstall InstallVersionedFile(const std::string& source, const std::string& destination) {
   const std::string from = NativePath(source), to = NativePath(destination);
+  RemoveStaleCopies(fs::path(to));
   std::error_code ec;
   if (fs::exists(to, ec) && fs::equivalent(from, to, ec)) return {VersionedInstall::Result::Installed, {}};
   if (FileExists(to)) {

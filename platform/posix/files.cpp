@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ctime>
+#include <limits>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -189,11 +191,6 @@ bool WriteThroughTemp(const std::string& path, const std::string& data, bool own
   return true;
 }
 
-bool ProcessRunning(long pid) {
-  if (pid <= 0 || pid == static_cast<long>(::getpid())) return false;  // our own: no write of ours is under way
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
 bool AllOf(std::string_view s, int (*pred)(int)) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [pred](char c) { return pred(static_cast<unsigned char>(c)) != 0; });
 }
@@ -225,6 +222,25 @@ std::optional<TempName> ParseTempName(std::string_view name) {
 
 }  // namespace
 
+long CurrentProcessId() { return static_cast<long>(::getpid()); }
+
+bool OtherProcessRunning(long pid) {
+  // Our own pid counts as not running: no write of ours is under way while we clean up.
+  if (pid <= 0 || pid == CurrentProcessId() || pid > std::numeric_limits<pid_t>::max()) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+std::optional<std::int64_t> SecondsSinceChange(const std::string& path) {
+  struct stat st {};
+  if (::stat(NativePath(path).c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::int64_t>(::time(nullptr)) - static_cast<std::int64_t>(st.st_mtime);
+}
+
+bool IsLink(const std::string& path) {
+  std::error_code ec;
+  return fs::is_symlink(NativePath(path), ec);
+}
+
 bool WriteFileAtomic(const std::string& path, const std::string& data) { return WriteThroughTemp(path, data, false); }
 bool WritePrivateFile(const std::string& path, const std::string& data) { return WriteThroughTemp(path, data, true); }
 
@@ -238,7 +254,7 @@ std::vector<std::string> RemoveLeftoverTemporaries(const std::string& folder, st
   for (fs::directory_iterator it(NativePath(folder), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     const auto temp = ParseTempName(name);
-    if (!temp || !temp->target.starts_with(targetPrefix) || !it->is_regular_file(ec) || ProcessRunning(temp->pid))
+    if (!temp || !temp->target.starts_with(targetPrefix) || !it->is_regular_file(ec) || OtherProcessRunning(temp->pid))
       continue;
     if (::unlink(it->path().c_str()) == 0) removed.push_back(name);
   }
@@ -279,7 +295,10 @@ bool RemoveFile(const std::string& path) {
 bool IsReadOnly(const std::string& path) {
   struct stat st {};
   if (::stat(NativePath(path).c_str(), &st) != 0) return false;
-  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  // The owner's write bit plays the one read-only flag of Windows. The bits,
+  // not access(2): a program run as root may write any file, yet a file its
+  // user made read-only is still meant to stay unchanged.
+  return (st.st_mode & S_IWUSR) == 0;
 }
 
 bool SetReadOnly(const std::string& path, bool readOnly) {

@@ -163,12 +163,7 @@ void NormalStart(std::string storedWakeOn) {
   if (platform::ui().KeyHeld(platform::Key::Shift) || s.beginListGet) s.wakeOn = "Off";
   if (platform::ui().KeyHeld(platform::Key::Ctrl)) s.noFilter = "True";
 
-  const std::string log = state.pluginFolder + kLogFile;
-  if (platform::FileExists(log)) {
-    platform::CopyFileTo(log, state.pluginFolder + kLogBackup);
-    platform::SetReadOnly(log, false);
-    platform::RemoveFile(log);
-  }
+  BackUpLog(state.pluginFolder);
   LoadUrlBlockList();
   if (s.LoggingOn()) WriteStartBanner(Api().Take(Api().KXA_GetVersion()).value_or(""), LibraryFolder());
   Log(" [Start]System Ver.K2 Plug-in AntiSpam V11 OK");

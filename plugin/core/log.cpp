@@ -20,6 +20,16 @@ int WriteLog(const std::string& message, const std::string& folder, bool enabled
   return 0;
 }
 
+void BackUpLog(const std::string& folder) {
+  const std::string log = folder + kLogFile;
+  if (!platform::FileExists(log)) return;
+  platform::CopyFileTo(log, folder + kLogBackup);
+  // A read-only log stays, as the system refuses to delete a read-only file:
+  // its user turned the log off that way, and a new writable log would
+  // quietly turn it on again.
+  if (!platform::IsReadOnly(log)) platform::RemoveFile(log);
+}
+
 int Log(const std::string& message) {
   const auto& s = State();
   return WriteLog(message, s.pluginFolder, s.settings.LoggingOn());

@@ -8,9 +8,14 @@ inline constexpr const char* kLogFile = "Sparrel.log";
 inline constexpr const char* kLogBackup = "Sparrel.lbk";
 
 // Appends "date time" + message + CR LF to folder + "Sparrel.log". Returns 1
-// when nothing was written (logging off, or the file is read-only), else 0.
+// when nothing was written (logging off, or the file is read-only, see
+// platform::IsReadOnly), else 0.
 // Never fails its caller.
 int WriteLog(const std::string& message, const std::string& folder, bool enabled);
+
+// The start-up's backup: "Sparrel.log" of `folder` is copied over
+// "Sparrel.lbk" and deleted, unless it is read-only. Silent.
+void BackUpLog(const std::string& folder);
 
 // WriteLog with the plug-in folder and the current Logging value.
 int Log(const std::string& message);

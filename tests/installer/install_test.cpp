@@ -1,6 +1,12 @@
 // Installing against a mail client's layout in a temporary folder.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <sstream>
+
+#include "installer/installation.hpp"
 #include "layout.hpp"
 #include "platform/main_window.hpp"
 
@@ -120,21 +126,37 @@ TEST(Install, MissingPackageStopsWithItsName) {
   EXPECT_TRUE(Has(run.transcript, "[box K2 PlugIn Installer] (x) File: Sparrel.inf is not found.")) << run.transcript;
 }
 
+// Two ways an update fails: a copy cannot be staged (a file stands where its
+// folder must be made), or the main file cannot be replaced when the files
+// are put in place (the mail client holds it; here a folder takes its place
+// at the last moment), after the new record was already written.
 TEST(Install, FailedCopyLeavesTheOldInstallationAndItsRecord) {
-  Layout l;
-  l.SparrelPackage();
-  ASSERT_EQ(l.Install({"next", "finish"}).exitCode, kFinished);
-  const auto before = Snapshot(l.Prog());
-  // The new version adds a file whose folder cannot be made (a file is in its way).
-  l.Package("[General]\nName=Sparrel\n[Files]\n1=libsparrel.so\n2=sub\\x.dat\n",
-            {{"libsparrel.so", "library v3"}, {"x.dat", "x"}});
-  WriteText(l.Prog() / "PlugIns" / "sub", "in the way");
-  const auto run = l.Install({"next", "finish"});
-  EXPECT_TRUE(Has(run.transcript, "(!) Installation Failed.")) << run.transcript;
-  EXPECT_TRUE(Has(run.transcript, "Installation completed."));  // the wizard still moves on
-  auto after = Snapshot(l.Prog());
-  after.erase((l.Prog() / "PlugIns" / "sub").string());
-  EXPECT_EQ(after, before);
+  for (const bool whenPlacing : {false, true}) {
+    Layout l;
+    l.SparrelPackage();
+    ASSERT_EQ(l.Install({"next", "finish"}).exitCode, kFinished);
+    const auto before = Snapshot(l.Prog());
+    l.Package("[General]\nName=Sparrel\n[Files]\n1=libsparrel.so\n2=sub\\x.dat\n",
+              {{"libsparrel.so", "library v3"}, {"x.dat", "x"}});
+    const fs::path main = l.Prog() / "PlugIns" / "libsparrel.so";
+    if (!whenPlacing) WriteText(l.Prog() / "PlugIns" / "sub", "in the way");
+    SetStepProbe([&](const std::string& step, const std::string& path) {
+      if (!whenPlacing || step != "place" || path != main.string()) return;
+      fs::rename(main, l.Root() / "held.so");
+      fs::create_directories(main / "held");
+    });
+    const auto run = l.Install({"next", "finish"});
+    SetStepProbe({});
+    EXPECT_TRUE(Has(run.transcript, "(!) Installation Failed.")) << run.transcript;
+    EXPECT_TRUE(Has(run.transcript, "Installation completed."));  // the wizard still moves on
+    if (whenPlacing) {
+      fs::remove_all(main);
+      fs::rename(l.Root() / "held.so", main);
+    }
+    auto after = Snapshot(l.Prog());
+    after.erase((l.Prog() / "PlugIns" / "sub").string());
+    EXPECT_EQ(after, before) << whenPlacing;
+  }
 }
 
 TEST(Install, RunningHostIsAskedToCloseFirst) {
@@ -180,6 +202,163 @@ TEST(Install, ANewerUninstallerIsKept) {
   WriteText(l.Prog() / "nestwing", Layout::Program("0.9"));
   l.Install({"next", "finish"});
   EXPECT_EQ(ReadText(l.Prog() / "nestwing"), Layout::Program("1.0.0.0"));
+}
+
+
+// The installation's changes on disk, counted with the step probe.
+int InstallSteps() {
+  Layout l;
+  l.SparrelPackage();
+  int steps = 0;
+  SetStepProbe([&](const std::string&, const std::string&) { ++steps; });
+  l.Install({"next", "finish"});
+  SetStepProbe({});
+  return steps;
+}
+
+// Runs the installation in a child process that ends just before its
+// `kill`-th change on disk, as a kill there would end it.
+void InstallKilledAt(const Layout& l, int kill) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int step = 0;
+    SetStepProbe([&](const std::string&, const std::string&) {
+      if (step++ == kill) ::_exit(9);
+    });
+    l.Install({"next", "finish"});
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "kill " << kill;
+}
+
+// Files whose names mark them as staging copies anywhere below `root`.
+std::vector<std::string> StagingCopies(const fs::path& root) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.path().filename().string().find(".~nw") != std::string::npos) found.push_back(e.path().string());
+  return found;
+}
+
+const char* const kPackageFiles[] = {"libsparrel.so", "Sparrel.txt", "Sparrel_en.txt"};
+
+TEST(InterruptedInstall, AKillAtAnyStepLeavesWhatTheUninstallerRemoves) {
+  const int steps = InstallSteps();
+  ASSERT_GE(steps, 7);  // three copies staged, uninstaller, record, three put in place (and the record completed)
+  for (int kill = 0; kill < steps; ++kill) {
+    Layout l;
+    l.SparrelPackage();
+    InstallKilledAt(l, kill);
+    const fs::path plugins = l.Prog() / "PlugIns";
+    bool placed = false;
+    for (const char* name : kPackageFiles) placed = placed || fs::exists(plugins / name);
+    // Whatever is in place can be removed: the record and the uninstaller came first.
+    if (placed) {
+      EXPECT_TRUE(fs::exists(l.Prog() / "Sparrel.pul")) << "kill " << kill;
+      EXPECT_TRUE(fs::exists(l.Prog() / "nestwing")) << "kill " << kill;
+    }
+    const bool recorded = fs::exists(l.Prog() / "Sparrel.pul");
+    const auto run = l.Uninstall(recorded ? std::deque<std::string>{"sparrel", "u", "yes", "close"}
+                                          : std::deque<std::string>{"close"});
+    EXPECT_FALSE(Has(run.transcript, "Uninstallation Failed.")) << "kill " << kill << "\n" << run.transcript;
+    EXPECT_FALSE(fs::exists(l.Prog() / "Sparrel.pul")) << "kill " << kill;
+    // Every file and staging copy is gone; so is the folder, when a record named it.
+    EXPECT_TRUE(!fs::exists(plugins) || fs::is_empty(plugins)) << "kill " << kill;
+    EXPECT_TRUE(StagingCopies(l.Root()).empty()) << "kill " << kill;
+  }
+}
+
+TEST(InterruptedInstall, TheNextInstallFinishesWhatAKillLeft) {
+  const int steps = InstallSteps();
+  for (int kill = 0; kill < steps; ++kill) {
+    Layout l;
+    l.SparrelPackage();
+    InstallKilledAt(l, kill);
+    const auto run = l.Install({"next", "finish"});
+    EXPECT_FALSE(Has(run.transcript, "Installation Failed.")) << "kill " << kill << "\n" << run.transcript;
+    for (const char* name : kPackageFiles) EXPECT_TRUE(fs::exists(l.Prog() / "PlugIns" / name)) << name;
+    const std::string record = ReadText(l.Prog() / "Sparrel.pul");
+    EXPECT_TRUE(Has(record, "0=" + l.Folder(l.Prog() / "PlugIns") + "libsparrel.so\r\n"));
+    EXPECT_FALSE(Has(record, "Unfinished")) << "kill " << kill;
+    EXPECT_TRUE(StagingCopies(l.Root()).empty()) << "kill " << kill;
+  }
+}
+
+TEST(InterruptedInstall, StagingCopiesOfADeadRunAreSweptNeverALiveRunsOnes) {
+  Layout l;
+  l.SparrelPackage();
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child);
+  const fs::path prog = l.Prog() / "PlugIns", data = l.Data() / "PlugIns";
+  const fs::path gone[] = {prog / ("libsparrel.so.~nw" + dead + ".0.tmp"), prog / "sub" / ("x.dat.~nw" + dead + ".3.tmp"),
+                           data / "Sparrel_en.txt.~nw2.tmp"};
+  const fs::path kept[] = {prog / "Sparrel.txt.~nw1.1.tmp",  // process 1 runs
+                           prog / "Sparrel_en.txt.~nw2.tmp",  // an older version's, but fresh
+                           prog / "notes.~nwx.tmp"};
+  for (const auto& p : gone) WriteText(p, "left by a killed run");
+  for (const auto& p : kept) WriteText(p, "in use");
+  fs::last_write_time(data / "Sparrel_en.txt.~nw2.tmp", fs::file_time_type::clock::now() - std::chrono::hours(2));
+  l.Uninstall({"close"});
+  for (const auto& p : gone) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+
+  // The installer sweeps too, also in an extraction target.
+  WriteText(prog / ("Sparrel.txt.~nw" + dead + ".1.tmp"), "left by a killed run");
+  fs::create_directories(l.Root() / "somewhere");
+  WriteText(l.Root() / "somewhere" / ("Sparrel.txt.~nw" + dead + ".1.tmp"), "left by a killed run");
+  l.Install({"e", "folder " + (l.Root() / "somewhere").string(), "next", "finish"});
+  EXPECT_FALSE(fs::exists(prog / ("Sparrel.txt.~nw" + dead + ".1.tmp")));
+  EXPECT_FALSE(fs::exists(l.Root() / "somewhere" / ("Sparrel.txt.~nw" + dead + ".1.tmp")));
+  EXPECT_EQ(ReadText(l.Root() / "somewhere" / "Sparrel.txt"), "readme ja");
+  for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+}
+
+TEST(Answers, AQueuedAnswerThatFitsNoChoiceStopsTheRunNamingTheBox) {
+  const struct {
+    bool uninstall, hostRunning;
+    std::deque<std::string> answers;
+    std::string box;
+  } cases[] = {
+      {false, false, {"yes", "next", "finish"}, "the box \"K2 PlugIn Installer (1/2)\""},
+      {false, true, {"next", "finish"}, "the box \"K2 PlugIn Installer: K2 is running now.\""},
+      {false, false, {"next", "reboot", "finish"}, "the box \"K2 PlugIn Installer (2/2)\""},
+      {true, false, {"7", "u", "yes"}, "the box \"K2 PlugIn Uninstaller\""},
+      {true, false, {"1", "u", "perhaps", "yes"},
+       "the box \"K2 PlugIn Uninstaller: The uninstallation of Sparrel is started.\""},
+  };
+  for (const auto& c : cases) {
+    Layout l;
+    l.SparrelPackage();
+    if (c.uninstall) {
+      ASSERT_EQ(l.Install({"next", "finish"}).exitCode, kFinished);
+      fs::remove(l.Root() / "opened.txt");
+    }
+    std::optional<platform::MainWindow> host;
+    if (c.hostRunning) host.emplace(kHostWindowClass);
+    const auto before = Snapshot(l.Root());
+    const auto run = c.uninstall ? l.Uninstall(c.answers) : l.Install(c.answers);
+    EXPECT_EQ(run.exitCode, kStoppedEarly) << c.box;
+    EXPECT_TRUE(Has(run.transcript, "fits no choice of " + c.box + ".")) << run.transcript;
+    EXPECT_FALSE(Has(run.transcript, "no such choice here"));
+    if (c.answers[0] != "next" || c.hostRunning) {
+      EXPECT_EQ(Snapshot(l.Root()), before) << c.box;
+    }
+    EXPECT_FALSE(fs::exists(l.Root() / "opened.txt")) << c.box;  // Finish never ran
+  }
+}
+
+TEST(Answers, ATypedAnswerThatFitsNoChoiceIsAskedAgain) {
+  Layout l;
+  l.SparrelPackage();
+  std::istringstream typed("bogus\nnext\nfinish\n");
+  std::ostringstream out;
+  TerminalFrontEnd frontEnd({}, &typed, out);
+  EXPECT_EQ(RunNestwing({l.Folder(l.Pkg()), "nestwing", "Sparrel"}, frontEnd), kFinished);
+  EXPECT_TRUE(Has(out.str(), "(no such choice here: bogus)")) << out.str();
+  EXPECT_TRUE(fs::exists(l.Prog() / "PlugIns" / "libsparrel.so"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The platform services Nestwing added: case-insensitive paths, folder rules,
 // the user's language, shortcuts, version stamps and the main window.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "layout.hpp"
 #include "platform/file_names.hpp"
@@ -79,6 +81,16 @@ TEST(PlatformFileVersion, StampsAreReadAndNewerFilesKept) {
   EXPECT_EQ(ReadText(l.Root() / "old"), Layout::Program("1.10.0.0"));
   EXPECT_EQ(platform::InstallVersionedFile((l.Root() / "old").string(), (l.Root() / "old").string()).result,
             R::Installed);
+  // A copy a killed run left goes at the next installation; a running one's stays.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  WriteText(l.Root() / ("nestwing.~" + std::to_string(child) + ".tmp"), "killed while copying");
+  WriteText(l.Root() / "nestwing.~1.tmp", "process 1 is copying");
+  EXPECT_EQ(platform::InstallVersionedFile((l.Root() / "old").string(), (l.Root() / "nestwing").string()).result,
+            R::Installed);
+  EXPECT_FALSE(fs::exists(l.Root() / ("nestwing.~" + std::to_string(child) + ".tmp")));
+  EXPECT_TRUE(fs::exists(l.Root() / "nestwing.~1.tmp"));
   // The running program carries the stamp the build put in.
   EXPECT_TRUE(platform::ReadFileVersion(std::string(SPARREL_PACKAGE_DIR) + "/nestwing"));
 }

@@ -79,6 +79,31 @@ TEST(Uninstall, ListsRecordsOfBothRootsAndRemovesFromTheDataFolder) {
   EXPECT_TRUE(fs::exists(l.Prog() / "Other.PUL"));
 }
 
+TEST(Uninstall, ALinkedFileGoesAsALinkAndItsTargetStays) {
+  Layout l;
+  InstallWithOwnFiles(l);
+  const fs::path plugins = l.Prog() / "PlugIns", outside = l.Root() / "outside";
+  WriteText(outside / "kept.log", "the user's own log");
+  fs::create_directories(outside / "folder");
+  WriteText(outside / "folder" / "x", "x");
+  // Recorded files that are links: to a file outside, to a folder outside, and to nothing.
+  fs::create_symlink(outside / "kept.log", plugins / "Sparrel.log");
+  fs::remove(plugins / "Sparrel2025.csv");
+  fs::create_directory_symlink(outside / "folder", plugins / "Sparrel2025.csv");
+  fs::create_symlink(outside / "gone.txt", plugins / "Sparrel.ini.tmp");
+  fs::remove(plugins / "Sparrel.ini");
+  fs::create_symlink(outside / "gone.txt", plugins / "Sparrel.ini");
+  const auto run = l.Uninstall({"1", "u", "yes"});
+  EXPECT_FALSE(Has(run.transcript, "is refused")) << run.transcript;
+  EXPECT_FALSE(Has(run.transcript, "Uninstallation Failed."));
+  EXPECT_FALSE(fs::exists(l.Prog() / "Sparrel.pul"));
+  for (const char* name : {"libsparrel.so", "Sparrel.txt", "Sparrel.log", "Sparrel2025.csv", "Sparrel.ini"})
+    EXPECT_FALSE(fs::is_symlink(plugins / name) || fs::exists(plugins / name)) << name;
+  EXPECT_TRUE(fs::is_symlink(plugins / "Sparrel.ini.tmp"));  // not recorded, so not the plug-in's
+  EXPECT_EQ(ReadText(outside / "kept.log"), "the user's own log");
+  EXPECT_EQ(ReadText(outside / "folder" / "x"), "x");
+}
+
 TEST(Uninstall, OnlyFromTheMailClientsFolder) {
   Layout l;
   InstallWithOwnFiles(l);

@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/files.hpp"
+#include "tools/sparrel-list-server/connection_pool.hpp"
 #include "tools/sparrel-list-server/list_service.hpp"
 
 namespace {
@@ -39,6 +42,8 @@ constexpr const char* kUsage = R"(usage: sparrel-list-server --list FILE [option
   --wait SECONDS       least time between two registrations of one client (default 0)
   --rebuild SECONDS    rebuild the diff this often (default 0: only on request)
   --full               start with a new data file instead of a diff
+  --idle-timeout SECONDS  how long a connection may stay silent before and
+                       between requests, and between the bytes of one (default 3)
 
 Requests from the loopback address only:
   /admin/rebuild[?full=1]   read the list file again and build new files
@@ -50,13 +55,35 @@ bool FromLoopback(const httplib::Request& req) {
   return req.remote_addr == "127.0.0.1" || req.remote_addr == "::1" || req.remote_addr == "::ffff:127.0.0.1";
 }
 
+// Threads kept for connections, and the most that serve at once; further
+// connections wait for one of them.
+constexpr std::size_t kBaseThreads = 8, kMaxThreads = 512;
+
 struct Options {
   ServiceConfig config;
   std::string bind = "127.0.0.1";
   int port = 8080;
   int rebuildSeconds = 0;
+  int idleSeconds = 3;
   bool full = false;
 };
+
+// A whole decimal number from `low` to `high`; anything else (a sign, a
+// trailing text, too many digits) is refused with the option's name.
+int NumberOption(const std::string& option, const std::string& text, long low, long high) {
+  std::size_t used = 0;
+  long value = 0;
+  try {
+    value = std::stol(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (text.empty() || used != text.size() || !std::isdigit(static_cast<unsigned char>(text[0])) || value < low ||
+      value > high)
+    throw std::invalid_argument(option + " must be a number from " + std::to_string(low) + " to " +
+                                std::to_string(high) + ", not \"" + text + "\"");
+  return static_cast<int>(value);
+}
 
 bool ParseOptions(int argc, char** argv, Options& o) {
   auto& c = o.config;
@@ -69,13 +96,14 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     if (arg == "--list") c.listFile = value();
     else if (arg == "--state") c.stateDir = value();
     else if (arg == "--bind") o.bind = value();
-    else if (arg == "--port") o.port = std::stoi(value());
+    else if (arg == "--port") o.port = NumberOption(arg, value(), 0, 65535);
     else if (arg == "--public-url") c.baseUrl = value();
     else if (arg == "--threshold") c.threshold = std::stoi(value());
     else if (arg == "--small-count") c.smallCount = std::stoul(value());
     else if (arg == "--team-message") c.teamMessage = value();
     else if (arg == "--wait") c.minRegistrationInterval = std::chrono::seconds(std::stoi(value()));
     else if (arg == "--rebuild") o.rebuildSeconds = std::stoi(value());
+    else if (arg == "--idle-timeout") o.idleSeconds = NumberOption(arg, value(), 1, 3600);
     else if (arg == "--full") o.full = true;
     else if (arg == "--reply") {
       const auto reply = ReplyNamed(value());
@@ -88,6 +116,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     }
   }
   if (c.listFile.empty()) throw std::invalid_argument("--list FILE is required");
+  // A mistyped name would otherwise start a service with an empty list.
+  if (!platform::FileExists(c.listFile))
+    throw std::invalid_argument("the list file " + c.listFile +
+                                (platform::PathAbsent(c.listFile) ? " does not exist" : " is not a file"));
   if (c.stateDir.empty()) c.stateDir = c.listFile + ".state";
   return true;
 }
@@ -156,6 +188,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   httplib::Server server;
+  // A connection that stays silent (before, between or inside requests) is
+  // closed after a few seconds, and silent clients never hold the threads
+  // that real requests need (connection_pool.hpp).
+  server.new_task_queue = [] { return new sparrel::listserver::ConnectionPool(kBaseThreads, kMaxThreads); };
+  server.set_keep_alive_timeout(options.idleSeconds);
+  server.set_read_timeout(options.idleSeconds, 0);
+  // The header and the body of a reply are two writes; with Nagle's rule the
+  // second waits for the client's delayed acknowledgement of the first on a
+  // kept-alive connection (some 40 ms a reply).
+  server.set_tcp_nodelay(true);
   const int port = options.port == 0 ? server.bind_to_any_port(options.bind)
                                      : (server.bind_to_port(options.bind, options.port) ? options.port : -1);
   if (port <= 0) {
