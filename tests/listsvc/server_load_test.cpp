@@ -86,6 +86,17 @@ TEST(ListServerLoad, SilentConnectionsAreClosedBeforeAndBetweenRequests) {
   ::close(once);
 }
 
+// Registrations are counted in memory and saved in the background; a server
+// that is stopped must still have saved every registration it accepted.
+TEST(ListServerLoad, RegistrationsAcceptedBeforeAStopAreCountedAfterIt) {
+  ListServerProcess server("192.0.2.1\n");
+  EXPECT_TRUE(Has(server.Get("/regist.cgi?IP=198.51.100.7,198.51.100.8&ID=one"), "OK: Request Accepted."));
+  server.Restart();
+  const std::string counts = server.Get("/admin/counts");
+  EXPECT_TRUE(Has(counts, "198.51.100.7 1")) << counts;
+  EXPECT_TRUE(Has(counts, "198.51.100.8 1")) << counts;
+}
+
 struct Outcome {
   int exitCode = -1;
   std::string errors;

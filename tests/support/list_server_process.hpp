@@ -31,16 +31,11 @@ class ListServerProcess {
     WriteList(list);
     std::vector<std::string> args{SPARREL_LIST_SERVER, "--list", ListFile(), "--port", "0"};
     args.insert(args.end(), options.begin(), options.end());
+    args_ = args;
     Start(args);
   }
   ~ListServerProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-    if (drain_.joinable()) drain_.join();
-    if (out_) std::fclose(out_);
+    Stop();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
@@ -56,6 +51,12 @@ class ListServerProcess {
     std::ifstream f(ListFile(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
   }
+  // Stops the server as SIGTERM does and starts it again on the same list
+  // file and state folder (on another free port).
+  void Restart() {
+    Stop();
+    Start(args_);
+  }
   // A loopback-only request of the server ("/admin/rebuild", ...): the body.
   std::string Get(const std::string& path) const {
     const auto response = platform::NewHttpClient()->Get(baseUrl_ + path, platform::HttpRequestOptions{});
@@ -64,6 +65,17 @@ class ListServerProcess {
   }
 
  private:
+  void Stop() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+    if (drain_.joinable()) drain_.join();
+    if (out_) std::fclose(out_);
+    out_ = nullptr;
+  }
   void Start(const std::vector<std::string>& args) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
@@ -97,6 +109,7 @@ class ListServerProcess {
   }
 
   std::filesystem::path dir_;
+  std::vector<std::string> args_;
   pid_t pid_ = -1;
   std::FILE* out_ = nullptr;
   std::thread drain_;

@@ -108,13 +108,19 @@ void ListService::LoadState() {
   }
 }
 
-void ListService::SaveCounts() const {
+void ListService::FlushCounts() {
+  std::lock_guard lock(mutex_);
+  if (countsChanged_) SaveCounts();
+}
+
+void ListService::SaveCounts() {
+  countsChanged_ = false;
   std::string counts;
   for (const auto& [address, n] : counts_) counts += DottedAddress(address) + " " + std::to_string(n) + "\n";
   platform::WriteFileAtomic(config_.stateDir + "/counts.txt", counts);
 }
 
-void ListService::SaveState() const {
+void ListService::SaveState() {
   const std::string dir = config_.stateDir + "/";
   SaveCounts();
   platform::WriteFileAtomic(dir + "base.txt", Lines(base_));
@@ -234,7 +240,7 @@ std::string ListService::Register(const std::string& ips, const std::string& id,
     return "ERROR: Wait and Retry.";
   lastRegistration_[client] = now;
   for (const auto address : *addresses) ++counts_[address];
-  SaveCounts();
+  countsChanged_ = true;
   return "OK: Request Accepted.";
 }
 

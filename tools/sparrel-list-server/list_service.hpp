@@ -59,13 +59,19 @@ class ListService {
   std::string SituationPage(const std::string& ips) const;
   // "address count" lines of the registrations not yet on the list.
   std::string CountsText() const;
+  // Saves the registration counts when they changed since the last save.
+  // Registrations only count in memory: a crash-safe save of the whole
+  // counts file for every request would bound the server to the disk's
+  // flush rate (about a hundred registrations a second), so the server
+  // saves them once a second, at every rebuild and when it stops.
+  void FlushCounts();
 
  private:
   std::string DirectoryText() const;
   std::vector<std::uint32_t> PromoteRegistrations(AddressList& list);
   void LoadState();
-  void SaveState() const;
-  void SaveCounts() const;
+  void SaveState();
+  void SaveCounts();
 
   ServiceConfig config_;
   mutable std::mutex mutex_;
@@ -74,6 +80,7 @@ class ListService {
   std::uint32_t epoch_ = 0;
   ListFiles files_;
   std::map<std::uint32_t, int> counts_;
+  bool countsChanged_ = false;
   std::map<std::string, std::chrono::steady_clock::time_point> lastRegistration_;
 };
 

@@ -231,7 +231,8 @@ int main(int argc, char** argv) {
     server.stop();
   });
   std::thread rebuilder([&] {
-    for (int waited = 0; !stopping; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+    for (int waited = 0, tenths = 0; !stopping; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+      if (++tenths % 10 == 0) service.FlushCounts();
       if (options.rebuildSeconds <= 0 || ++waited < options.rebuildSeconds * 10) continue;
       waited = 0;
       std::cout << service.Rebuild(false) << std::endl;
@@ -244,5 +245,6 @@ int main(int argc, char** argv) {
   }
   stopper.join();
   rebuilder.join();
+  service.FlushCounts();
   return 0;
 }
