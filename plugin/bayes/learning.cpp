@@ -1,10 +1,13 @@
 #include "plugin/bayes/learning.hpp"
 
+#include <optional>
+
 #include "platform/files.hpp"
 #include "platform/message_pump.hpp"
 #include "platform/services.hpp"
 #include "plugin/bayes/bayes_check.hpp"
 #include "plugin/bayes/classifier_state.hpp"
+#include "plugin/bayes/learning_marks.hpp"
 #include "plugin/bayes/tokenizer.hpp"
 #include "plugin/core/block_list_lock.hpp"
 #include "plugin/core/log.hpp"
@@ -20,7 +23,9 @@ std::string DbPath(bool spam) { return State().pluginFolder + (spam ? kSpamDbFil
 TD2WordList& Db(bool spam) { return spam ? Classifier().spamTokenDb : Classifier().cleanTokenDb; }
 bool HasRoom(const TD2WordList& db) { return db.GetCount() > 0 && db.GetCount() <= kTokenDbFull; }
 
-std::string CurrentSource() { return Api().Source(Api().CurrentMail()).value_or(""); }
+// The current mail's source; nothing when no mail is current (an empty
+// mail has an empty source, which is something).
+std::optional<std::string> CurrentSource() { return Api().Source(""); }
 
 void SetHeader(const char* field, const char* value) { Api().KXA_SetSpecifiedHeader(field, value); }
 
@@ -43,6 +48,39 @@ void LearnWord(TD2WordList& db, const std::string& token, std::int32_t date, int
     db.Add(token, 1, date);
     added = true;
   }
+}
+
+// Takes one learning of the word back: the count falls by one and the entry
+// goes only when nothing is left, so words that other mails taught keep
+// their counts. The last-learned date stays: this is no learning.
+void UnlearnWord(TD2WordList& db, const std::string& token, bool spam, bool verbose) {
+  int index = 0;
+  if (!db.Find(token, index)) return;
+  const TWordEntry entry = db.Get(index);
+  if (entry.count > 1) {
+    db.Update(index, token, entry.lastLearned, static_cast<std::uint16_t>(entry.count - 1));
+    return;
+  }
+  db.Delete(index);
+  if (verbose)
+    Trace(std::string(spam ? " [db Del]SpamToken Delete [" : " [db Del]WhiteToken Delete [") + std::to_string(index) +
+          "]" + token);
+}
+
+void LowerMailCount(long long& count) {
+  if (count > 0) --count;
+}
+
+LearningMarks CurrentMarks() {
+  return {Header("X-Sparrel-Learn"), Header("X-Sparrel-Result"), Header("X-Sparrel-Comment")};
+}
+
+// Writes only the fields that changed: an unchanged field is not added to a
+// mail that never had it.
+void WriteMarks(const LearningMarks& before, const LearningMarks& after) {
+  if (after.learn != before.learn) SetHeader("X-Sparrel-Learn", after.learn.c_str());
+  if (after.result != before.result) SetHeader("X-Sparrel-Result", after.result.c_str());
+  if (after.comment != before.comment) SetHeader("X-Sparrel-Comment", after.comment.c_str());
 }
 
 // Analyses and splits; the candidates (short ones removed) or nothing when the
@@ -84,11 +122,17 @@ void BayesMessageBeep() { platform::ui().Beep(platform::Sound::Default); }
 int RegisterTokens(bool learn, const std::string& sourceIn, bool asSpam, bool interactive) {
   auto& c = Classifier();
   auto& settings = State().settings;
-  const std::string source = sourceIn.empty() ? CurrentSource() : sourceIn;
+  const std::optional<std::string> current = sourceIn.empty() ? CurrentSource() : std::nullopt;
+  const std::string source = sourceIn.empty() ? current.value_or("") : sourceIn;
   Log(" [db Reg]Start!");
+  if (!learn) c.mailTokenList.clear();
+  // Without a mail there is nothing to learn, and nothing may be counted.
+  if (sourceIn.empty() && !current) {
+    Log(" [db Reg]Exit... No Mail");
+    return 0;
+  }
   TD2WordList& db = Db(asSpam);
   if (learn && interactive && platform::FileExists(DbPath(asSpam))) db.LoadFromFile(DbPath(asSpam));
-  if (!learn) c.mailTokenList.clear();
 
   const std::string analysed = AnalyseMessageText(source);
   if (Trim(analysed) == "JP") {
@@ -178,42 +222,51 @@ int RegisterTokens(bool learn, const std::string& sourceIn, bool asSpam, bool in
 
 int UnlearnCurrentMail(bool fromSpam, bool showMessage) {
   auto& settings = State().settings;
-  const std::string source = CurrentSource();
+  const std::optional<std::string> source = CurrentSource();
+  if (!source) {
+    Log(" [db Del]Exit... No Mail");
+    if (showMessage) ShowBayesMessage(std::string(msg::kBayesNoMailSelected));
+    return 1;
+  }
+  // Only a mail that taught this database can take its words back; anything
+  // else would lower counts that other mails built up.
+  const LearningMarks marks = CurrentMarks();
+  const LearnedDatabases learned = LearnedDatabasesOf(marks);
+  if (!(fromSpam ? learned.spam : learned.clean)) {
+    Log(fromSpam ? " [db Del]Exit... Not Learned As Spam" : " [db Del]Exit... Not Learned As Clean");
+    if (showMessage)
+      ShowBayesMessage(std::string(fromSpam ? msg::kBayesNotLearnedSpam : msg::kBayesNotLearnedClean));
+    return 1;
+  }
   TD2WordList& db = Db(fromSpam);
   if (platform::FileExists(DbPath(fromSpam))) db.LoadFromFile(DbPath(fromSpam));
-  Candidates c = AnalyseAndSplit(source, " [db Del]");
+  Candidates c = AnalyseAndSplit(*source, " [db Del]");
   if (c.excluded) return kJapaneseExcluded;
   if (c.empty) {
     Log(" [db Del]Exit... Count=0");
     return 0;
   }
+  // The tokens learning took from this mail, each occurrence once: the same
+  // stop words and token limit, so exactly what it added is taken back.
   const bool verbose = settings.verboseTrace;
-  ForEachAcceptedToken(c.lines, nullptr, -1, [&](std::size_t, const std::string& token) {
-    int index = 0;
-    if (!db.Find(token, index)) return;
-    db.Delete(index);
-    if (verbose)
-      Trace(std::string(fromSpam ? " [db Del]SpamToken Delete [" : " [db Del]WhiteToken Delete [") +
-            std::to_string(index) + "]" + token);
-  });
+  ForEachAcceptedToken(c.lines, &Classifier().stopWords, settings.bayes.tokenMaxNum,
+                       [&](std::size_t, const std::string& token) { UnlearnWord(db, token, fromSpam, verbose); });
   if (fromSpam) {
-    --settings.spamMailCount;
+    LowerMailCount(settings.spamMailCount);
     SaveSpamTokenDb();
-    if (showMessage) {
-      BayesMessageBeep();
-      ShowBayesMessage(std::string(msg::kBayesUnlearnedSpam));
-    }
-    Log(" [db Del]SpamToken Delete");
   } else {
-    --settings.whiteMailCount;
+    LowerMailCount(settings.whiteMailCount);
     SaveCleanTokenDb();
-    if (showMessage) {
-      BayesMessageBeep();
-      ShowBayesMessage(std::string(msg::kBayesUnlearnedClean));
-    }
-    Log(" [db Del]WhiteToken Delete");
   }
   SaveMailCounts();
+  // Marked only once the database and its count are saved, so that the same
+  // mail cannot be taken back twice.
+  WriteMarks(marks, MarksAfterUnlearning(marks, fromSpam));
+  if (showMessage) {
+    BayesMessageBeep();
+    ShowBayesMessage(std::string(fromSpam ? msg::kBayesUnlearnedSpam : msg::kBayesUnlearnedClean));
+  }
+  Log(fromSpam ? " [db Del]SpamToken Delete" : " [db Del]WhiteToken Delete");
   return 0;
 }
 
@@ -288,7 +341,11 @@ int LearnSelectedMails(bool asSpam) {
     return 1;
   }
   const std::vector<std::string> ids = Api().SelectedMails();
-  if (ids.empty()) return 0;
+  if (ids.empty()) {
+    Log(tag + "No Mail...");
+    ShowBayesMessage(std::string(msg::kBayesNoMailSelected));
+    return 0;
+  }
   const std::string n = std::to_string(ids.size());
   // Every mail is learned first and marked only once the database is saved:
   // a failed save (the error reaches the caller) leaves no mail saying it was
@@ -302,8 +359,11 @@ int LearnSelectedMails(bool asSpam) {
     Status(std::string(asSpam ? msg::kBayesLearningSpamStatus : msg::kBayesLearningCleanStatus) +
            std::to_string(i + 1) + "/" + n);
     platform::PumpMessages();
-    const std::string source = Api().Source(ids[i]).value_or("");
-    switch (LearnOneOfBatch(source, asSpam)) {
+    // A mail gone since the selection was read is passed over: its empty
+    // source would make the learning read the mail that is still current.
+    const std::optional<std::string> source = Api().Source(ids[i]);
+    if (!source) continue;
+    switch (LearnOneOfBatch(*source, asSpam)) {
       case BatchStep::Learned: learned.push_back(ids[i]); break;
       case BatchStep::Full: full = true; break;
       case BatchStep::Skipped: break;
@@ -345,10 +405,19 @@ bool LearnCommandMayRun() {
   }
   return State().downloadButtonEnabled;
 }
+
+// The single-mail commands learn the current mail; without one they say so
+// instead of counting a mail that was never learned.
+bool HasCurrentMail() {
+  if (CurrentSource()) return true;
+  Log(" [CmdLean]No Mail...");
+  ShowBayesMessage(std::string(msg::kBayesNoMailSelected));
+  return false;
+}
 }  // namespace
 
 int CmdSpamLearn() {
-  if (!LearnCommandMayRun()) return 1;
+  if (!LearnCommandMayRun() || !HasCurrentMail()) return 1;
   if (RegisterTokens(true, "", true, true) == kJapaneseExcluded) {
     ShowBayesMessage(std::string(msg::kJapaneseMailExcluded));
     return 1;
@@ -363,7 +432,7 @@ int CmdSpamLearn() {
 }
 
 int CmdWhiteLearn() {
-  if (!LearnCommandMayRun()) return 1;
+  if (!LearnCommandMayRun() || !HasCurrentMail()) return 1;
   if (RegisterTokens(true, "", false, true) == kJapaneseExcluded) {
     ShowBayesMessage(std::string(msg::kJapaneseMailExcluded));
     return 1;

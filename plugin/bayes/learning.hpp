@@ -12,13 +12,21 @@ inline constexpr int kJapaneseExcluded = 100;  // result for an excluded Japanes
 // source "" takes the current message. Returns 100 (Japanese, excluded),
 // 1 after an analysis, 0 after learning or for a message without lines.
 // Interactive learning reloads the database first and saves it and the
-// counts; otherwise the caller saves both once its work is done.
+// counts; otherwise the caller saves both once its work is done. With source
+// "" and no current mail nothing is learned or counted (0).
 int RegisterTokens(bool learn, const std::string& source, bool asSpam, bool interactive);
-// Removes the current message's words from the spam (fromSpam) or clean database.
+// Takes the current message's learning back from the spam (fromSpam) or
+// clean database: each token it taught loses one count (the entry goes at 0)
+// and the mail counter falls by one (never below 0). Only for a mail whose
+// marks say it was learned into that database; the marks are then cleared.
+// 0 after unlearning (or for a message without lines), 100 for an excluded
+// Japanese message, 1 when there is no current mail or it was not learned
+// there (with showMessage, each is told).
 int UnlearnCurrentMail(bool fromSpam, bool showMessage);
 // Learns the current MailTokenList without tokenizing again (automatic learning).
 void PutAnalysedTokens(bool asSpam);
-// Learns every selected message; 1 when BlockListLock is held, else 0.
+// Learns every selected message; 1 when BlockListLock is held, else 0. With
+// no mail selected it says so and changes nothing.
 int LearnSelectedMails(bool asSpam);
 
 // One mail of a batch (RegisterTokens, not interactive; the caller saves):
@@ -37,7 +45,8 @@ struct AutoLearnSteps {
   std::function<void(int row, int n)> addReportCount = [](int, int) {};
 };
 
-// Commands (0: did their work, 1: stopped early).
+// Commands (0: did their work, 1: stopped early). The learning commands
+// refuse, with a message, when no mail is current.
 int CmdSpamLearn();
 int CmdWhiteLearn();
 // Corrects the plug-in's verdict on the current mail.

@@ -74,27 +74,6 @@ TEST(Learning, AWordRepeatedFiveTimesGetsCountFive) {
   EXPECT_EQ(CountOf(Classifier().spamTokenDb, "again"), 5);
 }
 
-TEST(Learning, UnlearningRemovesWordsCompletelyAndLowersTheCount) {
-  PluginEnvironment env;
-  const std::string a = env.host.AddMail(Mail("shared\tonlya"));
-  const std::string b = env.host.AddMail(Mail("shared\tonlyb"));
-  env.host.SetCurrentMail(a);
-  CmdSpamLearn();
-  env.host.SetCurrentMail(b);
-  CmdSpamLearn();
-  EXPECT_EQ(CountOf(Classifier().spamTokenDb, "shared"), 2);
-  EXPECT_EQ(State().settings.spamMailCount, 2);
-  EXPECT_EQ(UnlearnCurrentMail(true, true), 0);
-  const auto& db = Classifier().spamTokenDb;
-  EXPECT_EQ(CountOf(db, "shared"), 0);
-  EXPECT_EQ(CountOf(db, "onlyb"), 0);
-  EXPECT_EQ(CountOf(db, "onlya"), 1);
-  EXPECT_EQ(State().settings.spamMailCount, 1);
-  EXPECT_EQ(Ini(env, "SpamMailCount"), "1");
-  EXPECT_EQ(env.ui.boxes.back().text, msg::kBayesUnlearnedSpam);
-  EXPECT_EQ(platform::FileSize(env.PluginFolder() + "Sparrel.spm").value(), static_cast<std::uint64_t>(db.GetCount()) * 27);
-}
-
 TEST(Learning, AnEmptyMailIsSplitLikeAnyTextButYieldsNoToken) {
   PluginEnvironment env;
   State().settings.logging = "True";
@@ -102,14 +81,14 @@ TEST(Learning, AnEmptyMailIsSplitLikeAnyTextButYieldsNoToken) {
   env.host.SetCurrentMail(empty);
   EXPECT_EQ(RegisterTokens(true, "", true, false), 0);
   EXPECT_EQ(RegisterTokens(false, "", false, false), 1);
-  EXPECT_EQ(UnlearnCurrentMail(false, false), 0);
+  // An empty mail can carry no mark of a learning, so nothing is taken back.
+  EXPECT_EQ(UnlearnCurrentMail(false, false), 1);
   EXPECT_EQ(Classifier().spamTokenDb.GetCount(), 0);
   EXPECT_TRUE(Classifier().mailTokenList.empty());
   const std::string log = platform::ReadFile(env.PluginFolder() + "Sparrel.log").value();
   // "NO" is one candidate line, counted as such; the accepted-token counter stays at 1.
   EXPECT_NE(log.find(" [db Reg]Source Count 1\r\n"), std::string::npos);
   EXPECT_NE(log.find(" [db Reg]Token Count 1\r\n"), std::string::npos);
-  EXPECT_NE(log.find(" [db Del]Source Count 1\r\n"), std::string::npos);
 }
 
 TEST(Learning, FourHundredDistinctWordsStore299) {
@@ -308,8 +287,9 @@ TEST(Learning, AutoLearnCases) {
     EXPECT_EQ(env.ui.boxes.back().text, msg::kBayesAutoNoHeader) << id;
   }
 
-  // A Bayes verdict: unlearn from spam, learn as clean, white-list the sender.
-  const std::string judged = env.host.AddMail(Mail("winner\tprize", "X-Sparrel-BayesResult: 0.99\r\n"));
+  // A Bayes verdict on a mail the filter learned as spam: unlearn that, learn as clean, white-list the sender.
+  const std::string judged =
+      env.host.AddMail(Mail("winner\tprize", "X-Sparrel-BayesResult: 0.99\r\nX-Sparrel-Learn: spam\r\n"));
   env.host.SetCurrentMail(judged);
   RegisterTokens(true, "", true, false);
   EXPECT_EQ(CountOf(Classifier().spamTokenDb, "winner"), 1);
