@@ -148,13 +148,15 @@ std::optional<FilterAnswer> CheckRejectedTld(const std::string& message, const F
   const auto entry = FilterLists().rejectedTldList.FindRejected(tld);
   if (!entry) return std::nullopt;
   Log(" [BFilter]TLD Bingo!");
-  if (!AutoLearnStopped()) {
-    Analyse(message);
-    ScoreGraham();
-    Log(" [BFilter]Study of SpamMail");
-    LearnAnalysed(true);
-  }
-  // The learning lines are written also when learning is stopped.
+  // The learning lines only where the mail was learned: correcting the
+  // verdict later takes back from the spam database what the lines say the
+  // mail put there.
+  if (AutoLearnStopped()) return Spam(rh::Lines({rh::kSpam, rh::RejectedTld(*entry)}));
+  const bool analysed = Analyse(message);
+  ScoreGraham();
+  if (!analysed) return Spam(rh::Lines({rh::kSpam, rh::RejectedTld(*entry)}));
+  Log(" [BFilter]Study of SpamMail");
+  LearnAnalysed(true);
   return Spam(rh::Lines({rh::kSpam, rh::RejectedTld(*entry), rh::kLearnedSpam, rh::kAutoLearn}));
 }
 
@@ -212,10 +214,9 @@ FilterAnswer BlockedIpAnswer(const std::string& message, const std::string& ip) 
   if (static_cast<double>(score) >= s.bayes.judge)
     return Spam(rh::Lines({rh::kSpam, blip, rh::BayesResult(FloatText(score))}));
   Log(" [BFilter]BayesResult " + FloatText(score));
-  if (!AutoLearnStopped()) {
-    Log(" [BFilter]Study of SpamMail");
-    LearnAnalysed(true);
-  }
+  if (AutoLearnStopped()) return Spam(rh::Lines({rh::kSpam, blip}));
+  Log(" [BFilter]Study of SpamMail");
+  LearnAnalysed(true);
   return Spam(rh::Lines({rh::kSpam, blip, rh::kLearnedSpam, rh::kAutoLearn}));
 }
 

@@ -321,12 +321,19 @@ TEST_F(IncomingFilter, BlockedMailTeachesTheClassifierWhatItMissed) {
   Filter(TestMail());
   EXPECT_EQ(spamDb.GetCount(), entries);
 
-  // Learning stopped: the same lines, nothing learned.
+  // Learning stopped: spam, nothing learned, and no line that says it was
+  // (a correction would take the mail's words back out of the database).
   S().bayes.autoStudy = true;
   R().learnedDuringRetrieval = false;
-  Filter(TestMail().Ip("203.0.113.7").Body("holiday schedule"));
+  EXPECT_EQ(Filter(TestMail().Ip("203.0.113.7").Body("holiday schedule")).parameter,
+            "X-Sparrel-Result: spam\r\nX-Sparrel-BLIP: 203.0.113.7");
   EXPECT_FALSE(spamDb.Find("holiday", index));
   EXPECT_FALSE(R().learnedDuringRetrieval);
+  Filter(TestMail());
+  TickTld(".cn");
+  EXPECT_EQ(Filter(TestMail().From("Export <sales@factory.example.cn>").Body("holiday schedule")).parameter,
+            "X-Sparrel-Result: spam\r\nX-Sparrel-TLD: .cn  -  China");
+  EXPECT_FALSE(spamDb.Find("holiday", index));
 }
 
 TEST_F(IncomingFilter, WhiteMailIsLearnedAsCleanOnlyAboveTheThresholdWhileTheClassifierIsOff) {
