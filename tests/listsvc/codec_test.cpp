@@ -160,6 +160,25 @@ TEST(BlockListFiles, AStreamThatInflatesWithoutEndStopsAtTheLimit) {
   EXPECT_EQ(Bunzip2(bomb, zeros.size()).status, Bunzip2Result::Status::Ok);
 }
 
+// A damaged block whose bytes fill the room to one past the limit: the
+// result still holds no more than the limit, and only bytes of the stream.
+TEST(BlockListFiles, ADataErrorRightAfterTheLastByteOfRoomKeepsTheLimit) {
+  std::mt19937 random(7);
+  std::string plain(1000, '\0');
+  for (auto& c : plain) c = static_cast<char>('a' + random() % 26);
+  std::string damaged = listserver::Bzip2(plain);
+  damaged[10] = static_cast<char>(damaged[10] ^ 0x01);  // the block's stored CRC
+  for (const std::size_t limit : {plain.size() - 1, plain.size() - 2}) {
+    SCOPED_TRACE(limit);
+    const auto result = Bunzip2(damaged, limit);
+    EXPECT_NE(result.status, Bunzip2Result::Status::Ok);
+    EXPECT_LE(result.data.size(), limit);
+    EXPECT_EQ(result.position, result.data.size());
+    EXPECT_EQ(result.data, plain.substr(0, result.data.size()));
+  }
+  EXPECT_EQ(Bunzip2(damaged, plain.size()).status, Bunzip2Result::Status::DataError);
+}
+
 TEST(BlockListFiles, ServerAddressListTakesStrictDottedAddresses) {
   const auto list = listserver::ParseAddressList("192.0.2.1\r\n# note\n\n  198.51.100.7 \n256.1.1.1\n1.2.3\n0.0.0.0\n1.2.3.4x\n");
   EXPECT_EQ(list.addresses, (Addresses{0xC0000201, 0xC6336407}));
