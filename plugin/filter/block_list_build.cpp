@@ -1,7 +1,13 @@
 #include "plugin/filter/block_list_build.hpp"
 
+#include <cinttypes>
+#include <cstdio>
+
 #include "platform/files.hpp"
+#include "platform/profile.hpp"
 #include "plugin/core/log.hpp"
+#include "plugin/core/settings_store.hpp"
+#include "plugin/core/text.hpp"
 
 namespace sparrel {
 namespace {
@@ -23,7 +29,36 @@ void LogDecompression(const Bunzip2Result& result, std::size_t streamSize) {
   }
 }
 
+// Size and FNV-1a hash of a file's bytes: enough to tell two list files
+// apart, cheap beside decoding one.
+std::string Fingerprint(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const unsigned char c : bytes) hash = (hash ^ c) * 0x100000001b3ull;
+  char text[40];
+  std::snprintf(text, sizeof text, "%zu:%016" PRIx64, bytes.size(), hash);
+  return text;
+}
+
 }  // namespace
+
+std::string DataStampOf(std::uint32_t epoch, std::string_view dataFile) {
+  return std::to_string(epoch) + ":" + Fingerprint(dataFile);
+}
+
+bool WriteDataStamp(const std::string& folder, std::uint32_t epoch, std::string_view dataFile) {
+  return platform::WriteProfileValue(folder + kSettingsFile, "Set", kDataStampKey, DataStampOf(epoch, dataFile));
+}
+
+std::optional<std::uint32_t> DataFileEpoch(const std::string& folder) {
+  const std::string stamp = platform::ReadProfileValue(folder + kSettingsFile, "Set", kDataStampKey, "");
+  const auto colon = stamp.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const auto epoch = TryInteger(stamp.substr(0, colon));
+  if (!epoch || *epoch < 0 || *epoch > 0xFFFFFFFFll) return std::nullopt;
+  const auto data = platform::ReadFile(folder + kDataFile);
+  if (!data || stamp != DataStampOf(static_cast<std::uint32_t>(*epoch), *data)) return std::nullopt;
+  return static_cast<std::uint32_t>(*epoch);
+}
 
 int BuildBaseList(const BlockListStore& store, const DecodePump& yield) {
   Log(" [ListCreate]Start");
@@ -55,14 +90,19 @@ int BuildBaseList(const BlockListStore& store, const DecodePump& yield) {
 }
 
 long long ReadDiffEpoch(const std::string& folder, const ScrambleKey& key) {
-  Log(" [DiffEpoch]Start");
   const std::string path = folder + kDiffFile;
   if (!platform::FileExists(path)) {
+    Log(" [DiffEpoch]Start");
     Log(" [ListEpoch]Data File Not Found! is Exit...");
     return 2;
   }
+  return ReadDiffEpochOf(platform::ReadFile(path).value_or(""), key);
+}
+
+long long ReadDiffEpochOf(std::string_view diffFile, const ScrambleKey& key) {
+  Log(" [DiffEpoch]Start");
   // A file too short to hold an epoch counts as epoch 0: never newer than ours.
-  const long long epoch = DiffEpochOf(platform::ReadFile(path).value_or(""), key).value_or(0);
+  const long long epoch = DiffEpochOf(diffFile, key).value_or(0);
   Log(" [DiffEpoch]Epoch to " + std::to_string(epoch));
   Log(" [DiffEpoch]End");
   return epoch;
@@ -82,7 +122,12 @@ int MergeDiff(const BlockListStore& store, const DecodePump& yield) {
   std::string bytes = platform::ReadFile(path).value_or("");
   Unscramble(bytes, store.key, yield);
   Log(" [ListDiff]Data Loaded OK");
-  const BlockListDiff diff = DecodeDiff(bytes, yield);
+  BlockListDiff diff = DecodeDiff(bytes, yield);
+  if (const auto dataEpoch = DataFileEpoch(store.folder); dataEpoch && *dataEpoch != diff.epoch) {
+    Log(" [ListDiff]Diff Epoch " + std::to_string(diff.epoch) + " is not Data Epoch " + std::to_string(*dataEpoch) +
+        " Skip...");
+    diff = BlockListDiff{};
+  }
   try {
     store.lock.Take(1);
   } catch (const platform::LockError&) {
