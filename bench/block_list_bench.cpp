@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/files.hpp"
-#include "plugin/filter/block_list_build.hpp"
+#include "plugin/listsvc/block_list_build.hpp"
 #include "plugin/core/block_list_snapshot.hpp"
-#include "plugin/filter/service_directory.hpp"
+#include "plugin/listsvc/service_directory.hpp"
 #include "tools/sparrel-list-server/list_files.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/profile.hpp"
 #include "plugin/core/date_time.hpp"
 #include "plugin/core/value_forms.hpp"
-#include "plugin/filter/block_list_codec.hpp"
+#include "plugin/listsvc/block_list_codec.hpp"
 #include "sim_session.hpp"
 #include "tests/support/list_server_process.hpp"
 #include "tests/support/text_in_order.hpp"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "plugin/filter/block_list_codec.hpp"
+#include "plugin/listsvc/block_list_codec.hpp"
 #include "tools/sparrel-list-server/list_files.hpp"
 
 namespace sparrel {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/core/settings.hpp"
-#include "plugin/filter/service_directory.hpp"
+#include "plugin/listsvc/service_directory.hpp"
 #include "tools/sparrel-list-server/list_service.hpp"
 
 namespace sparrel {

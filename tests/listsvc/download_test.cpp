@@ -7,7 +7,7 @@
 #include "platform/fake/recording_ui.hpp"
 #include "platform/services.hpp"
 #include "plugin/core/value_forms.hpp"
-#include "plugin/filter/block_list_download.hpp"
+#include "plugin/listsvc/block_list_download.hpp"
 #include "tests/support/list_server_process.hpp"
 #include "tests/support/text_in_order.hpp"
 #include "tests/support/test_server.hpp"

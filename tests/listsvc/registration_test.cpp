@@ -3,8 +3,8 @@
 #include "platform/text_codec.hpp"
 #include "plugin/core/form_encoding.hpp"
 #include "plugin/core/text.hpp"
-#include "plugin/filter/registration_request.hpp"
-#include "plugin/filter/registration_cache.hpp"
+#include "plugin/listsvc/registration_request.hpp"
+#include "plugin/listsvc/registration_cache.hpp"
 #include "tests/support/list_server_process.hpp"
 #include "tests/support/test_server.hpp"
 

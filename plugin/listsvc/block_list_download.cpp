@@ -1,4 +1,4 @@
-#include "plugin/filter/block_list_download.hpp"
+#include "plugin/listsvc/block_list_download.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -13,7 +13,7 @@
 #include "plugin/core/settings_store.hpp"
 #include "plugin/core/text.hpp"
 #include "plugin/core/value_forms.hpp"
-#include "plugin/filter/service_directory.hpp"
+#include "plugin/listsvc/service_directory.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {

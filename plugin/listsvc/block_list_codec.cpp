@@ -1,4 +1,4 @@
-#include "plugin/filter/block_list_codec.hpp"
+#include "plugin/listsvc/block_list_codec.hpp"
 
 #include <bzlib.h>
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plugin/filter/block_list_codec.hpp"
+#include "plugin/listsvc/block_list_codec.hpp"
 #include "plugin/core/block_list_lock.hpp"
 
 namespace sparrel {

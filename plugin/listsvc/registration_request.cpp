@@ -1,4 +1,4 @@
-#include "plugin/filter/registration_request.hpp"
+#include "plugin/listsvc/registration_request.hpp"
 
 #include "plugin/core/form_encoding.hpp"
 #include "plugin/core/http_request.hpp"

@@ -18,7 +18,7 @@
 #include "plugin/core/http_request.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/service_settings.hpp"
-#include "plugin/filter/block_list_build.hpp"
+#include "plugin/listsvc/block_list_build.hpp"
 
 namespace sparrel {
 

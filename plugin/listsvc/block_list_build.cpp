@@ -1,4 +1,4 @@
-#include "plugin/filter/block_list_build.hpp"
+#include "plugin/listsvc/block_list_build.hpp"
 
 #include <cinttypes>
 #include <cstdio>
@@ -60,17 +60,28 @@ std::optional<std::uint32_t> DataFileEpoch(const std::string& folder) {
   return static_cast<std::uint32_t>(*epoch);
 }
 
-int BuildBaseList(const BlockListStore& store, const DecodePump& yield) {
-  Log(" [ListCreate]Start");
+namespace {
+
+// The start both builds share, logged under `tag`: 1 while the master list
+// is busy, 2 without their file, nothing when they can go on.
+std::optional<int> RefusedBuild(const BlockListStore& store, const std::string& tag, const std::string& path) {
+  Log(" [" + tag + "]Start");
   if (store.lock.Held()) {
-    Log(" [ListCreate]Busy...");
+    Log(" [" + tag + "]Busy...");
     return 1;
   }
-  const std::string path = store.folder + kDataFile;
   if (!platform::FileExists(path)) {
-    Log(" [ListCreate]Data File Not Found! is Exit...");
+    Log(" [" + tag + "]Data File Not Found! is Exit...");
     return 2;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int BuildBaseList(const BlockListStore& store, const DecodePump& yield) {
+  const std::string path = store.folder + kDataFile;
+  if (const auto refused = RefusedBuild(store, "ListCreate", path)) return *refused;
   auto bytes = platform::ReadFile(path);
   if (!bytes) {
     Log(" [ListCreate]MemoryReadError(1) 0:0");
@@ -109,16 +120,8 @@ long long ReadDiffEpochOf(std::string_view diffFile, const ScrambleKey& key) {
 }
 
 int MergeDiff(const BlockListStore& store, const DecodePump& yield) {
-  Log(" [ListDiff]Start");
-  if (store.lock.Held()) {
-    Log(" [ListDiff]Busy...");
-    return 1;
-  }
   const std::string path = store.folder + kDiffFile;
-  if (!platform::FileExists(path)) {
-    Log(" [ListDiff]Data File Not Found! is Exit...");
-    return 2;
-  }
+  if (const auto refused = RefusedBuild(store, "ListDiff", path)) return *refused;
   std::string bytes = platform::ReadFile(path).value_or("");
   Unscramble(bytes, store.key, yield);
   Log(" [ListDiff]Data Loaded OK");
