@@ -1,8 +1,5 @@
 #include "plugin/listsvc/block_list_build.hpp"
 
-#include <cinttypes>
-#include <cstdio>
-
 #include "platform/files.hpp"
 #include "platform/profile.hpp"
 #include "plugin/core/log.hpp"
@@ -34,9 +31,9 @@ void LogDecompression(const Bunzip2Result& result, std::size_t streamSize) {
 std::string Fingerprint(std::string_view bytes) {
   std::uint64_t hash = 0xcbf29ce484222325ull;
   for (const unsigned char c : bytes) hash = (hash ^ c) * 0x100000001b3ull;
-  char text[40];
-  std::snprintf(text, sizeof text, "%zu:%016" PRIx64, bytes.size(), hash);
-  return text;
+  std::string hex(16, '0');
+  for (auto digit = hex.rbegin(); digit != hex.rend(); ++digit, hash >>= 4) *digit = "0123456789abcdef"[hash & 15];
+  return std::to_string(bytes.size()) + ":" + hex;
 }
 
 }  // namespace
