@@ -1,6 +1,7 @@
 // The block list at 1,000,000 addresses: decoding the data file (unscramble,
 // bunzip2, delta words) and merging a 10,000-line diff as a download does,
-// then the incoming filter's snapshot and lookups.
+// then the incoming filter's snapshot and lookups, and the service directory
+// of a version page whose team message is 400 KB long.
 // Usage: sparrel-blocklist-bench [addresses] [diff-lines] [runs]
 //        (defaults 1000000, 10000, 5)
 #include <algorithm>
@@ -14,8 +15,9 @@
 #include <vector>
 
 #include "platform/files.hpp"
-#include "plugin/filter/block_list_build.hpp"
+#include "plugin/listsvc/block_list_build.hpp"
 #include "plugin/core/block_list_snapshot.hpp"
+#include "plugin/listsvc/service_directory.hpp"
 #include "tools/sparrel-list-server/list_files.hpp"
 
 namespace {
@@ -111,6 +113,23 @@ int main(int argc, char** argv) {
               "(target >= 5 million/s)\n",
               probes.size(), lookupMs, static_cast<double>(probes.size()) / lookupMs / 1000.0,
               static_cast<double>(probes.size()) / lookupCpuMs / 1000.0, hits);
+
+  // A team message of 400 KB, mostly line breaks (the version page may hold 1 MiB).
+  std::string message;
+  while (message.size() < 400000) message += "news\\n";
+  const std::string directory = "K2 Plug-in AntiSpam V11\r\nTeamMessage=" + message +
+                                "\r\nSpamBLHost0=h\r\nGetList1URL0=d\r\nGetList2URL0=f\r\nSpamCheckHost=h\r\n";
+  double bestDirectory = 1e9;
+  std::size_t shown = 0;
+  for (int run = 0; run < runs; ++run) {
+    start = Clock::now();
+    const auto server = sparrel::ListServerOf(directory, 0);
+    shown = sparrel::TeamMessageBanner(server.teamMessage).size() + sparrel::TeamMessageBoxText(server.teamMessage).size();
+    bestDirectory = std::min(bestDirectory, MsSince(start));
+  }
+  std::printf("service directory with a %zu-byte team message (banner and box text, %zu bytes): best %.2f ms "
+              "over %d runs\n",
+              message.size(), shown, bestDirectory, runs);
   std::filesystem::remove_all(folder);
   return 0;
 }

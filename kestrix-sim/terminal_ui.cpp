@@ -17,7 +17,6 @@ using platform::Answer;
 using platform::AnswerText;
 using platform::Buttons;
 using platform::ButtonsText;
-using platform::FirstButton;
 using platform::IconText;
 
 // CR LF and LF become a new line indented under the box's text.
@@ -48,30 +47,32 @@ std::deque<std::string> ReadAnswers(const std::string& text) {
 TerminalUi::TerminalUi(std::string answer, std::deque<std::string> queue, bool shift, bool ctrl)
     : answer_(Lower(std::move(answer))), queue_(std::move(queue)), shift_(shift), ctrl_(ctrl) {}
 
-Answer TerminalUi::Choose(const std::string& word, Buttons buttons, bool& ok) const {
-  const auto answer = platform::AnswerOfWord(word, buttons);
+Answer TerminalUi::Choose(const std::string& word, Buttons buttons, Answer defaultButton, bool& ok) {
+  const auto answer = platform::AnswerOfWord(word, buttons, defaultButton);
   ok = answer.has_value();
-  return answer.value_or(platform::FirstButton(buttons));
+  return answer.value_or(defaultButton);
 }
 
 Answer TerminalUi::ShowMessageBox(const std::string& text, const std::string& caption, platform::Icon icon,
-                              Buttons buttons) {
+                                  Buttons buttons, Answer defaultButton) {
   ++boxes_;
+  defaultButton = platform::DefaultButtonOf(buttons, defaultButton);
   std::cerr << "[box " << platform::Cp932ToUtf8(caption) << "]" << IconText(icon) << " "
-            << Indented(platform::Cp932ToUtf8(text)) << " " << ButtonsText(buttons);
-  Answer answer = FirstButton(buttons);
+            << Indented(platform::Cp932ToUtf8(text)) << " " << ButtonsText(buttons)
+            << platform::DefaultButtonText(buttons, defaultButton);
+  Answer answer = defaultButton;
   bool ok = true;
   if (!queue_.empty()) {
-    answer = Choose(queue_.front(), buttons, ok);
+    answer = Choose(queue_.front(), buttons, defaultButton, ok);
     queue_.pop_front();
   } else if (!answer_.empty()) {
-    answer = Choose(answer_, buttons, ok);
+    answer = Choose(answer_, buttons, defaultButton, ok);
   } else if (::isatty(STDIN_FILENO) && buttons != Buttons::Ok) {
     for (;;) {
       std::cerr << " ? " << std::flush;
       std::string line;
       if (!std::getline(std::cin, line)) break;
-      answer = Choose(Lower(TrimBlanks(line)), buttons, ok);
+      answer = Choose(Lower(TrimBlanks(line)), buttons, defaultButton, ok);
       if (ok) break;
       std::cerr << "(answer yes, no, ok or cancel)";
     }

@@ -1,7 +1,9 @@
 // The desktop services as a terminal shows them: message boxes are printed
-// on stderr in UTF-8 as "[box CAPTION] TEXT [Buttons] -> Answer", and
+// on stderr in UTF-8 as "[box CAPTION] TEXT [Buttons] -> Answer" (with
+// " (default No)" after the buttons when the default is not the first), and
 // answered from the scripted queue (--answers), else by --answer, else
-// interactively when stdin is a terminal, else with the first button.
+// interactively when stdin is a terminal (an empty line takes the default),
+// else with the default button.
 #pragma once
 #include <deque>
 #include <string>
@@ -14,8 +16,9 @@ class TerminalUi final : public platform::Ui {
  public:
   TerminalUi(std::string answer, std::deque<std::string> queue, bool shift, bool ctrl);
 
+  using platform::Ui::ShowMessageBox;
   platform::Answer ShowMessageBox(const std::string& text, const std::string& caption, platform::Icon icon,
-                              platform::Buttons buttons) override;
+                                  platform::Buttons buttons, platform::Answer defaultButton) override;
   void Beep(platform::Sound sound) override;
   bool PlaySoundFile(const std::string& path) override;
   bool KeyHeld(platform::Key key) override;
@@ -27,7 +30,8 @@ class TerminalUi final : public platform::Ui {
   int errorBoxes() const { return errorBoxes_; }
 
  private:
-  platform::Answer Choose(const std::string& word, platform::Buttons buttons, bool& ok) const;
+  static platform::Answer Choose(const std::string& word, platform::Buttons buttons, platform::Answer defaultButton,
+                                 bool& ok);
   std::string answer_;
   std::deque<std::string> queue_;
   bool shift_, ctrl_;

@@ -33,15 +33,23 @@ const char* IconText(Icon icon) {
   return "";
 }
 
-Answer FirstButton(Buttons b) { return b == Buttons::YesNo || b == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok; }
-
 std::optional<Answer> AnswerOfWord(const std::string& word, Buttons buttons) {
+  return AnswerOfWord(word, buttons, FirstButton(buttons));
+}
+
+std::string DefaultButtonText(Buttons buttons, Answer defaultButton) {
+  defaultButton = DefaultButtonOf(buttons, defaultButton);
+  if (defaultButton == FirstButton(buttons)) return "";
+  return std::string(" (default ") + AnswerText(defaultButton) + ")";
+}
+
+std::optional<Answer> AnswerOfWord(const std::string& word, Buttons buttons, Answer defaultButton) {
   const bool yesNo = buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel;
   const bool cancel = buttons == Buttons::OkCancel || buttons == Buttons::YesNoCancel;
   if (word == "yes" || word == "y" || word == "ok" || word == "o") return yesNo ? Answer::Yes : Answer::Ok;
   if (word == "cancel" || word == "c") return cancel ? Answer::Cancel : yesNo ? Answer::No : Answer::Ok;
   if (word == "no" || word == "n") return yesNo ? Answer::No : cancel ? Answer::Cancel : Answer::Ok;
-  if (word.empty()) return FirstButton(buttons);
+  if (word.empty()) return DefaultButtonOf(buttons, defaultButton);
   return std::nullopt;
 }
 

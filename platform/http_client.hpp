@@ -19,6 +19,9 @@ struct HttpProxy {
   std::string user, password;
 };
 
+// A request's total time-out in read time-outs, unless it sets its own.
+inline constexpr std::uint32_t kTotalTimeoutFactor = 5;
+
 struct HttpRequestOptions {
   std::vector<std::pair<std::string, std::string>> headers;  // sent in this order
   std::string userAgent;
@@ -26,6 +29,10 @@ struct HttpRequestOptions {
   // Longest silence from the server once the connection stands (an idle
   // time, not a total time).
   std::uint32_t readTimeoutMs = 1000;
+  // Longest time from the connection standing to the end of the reply, so a
+  // server that trickles bytes cannot hold the caller; 0 gives
+  // kTotalTimeoutFactor times the read time-out. Fails like a read time-out.
+  std::uint32_t totalTimeoutMs = 0;
   std::uint32_t connectTimeoutMs = 10000;
   // A longer body fails with HttpError::TooLarge before it is held in memory.
   std::uint64_t maxBodyBytes = 64ull << 20;
@@ -38,7 +45,7 @@ enum class HttpError {
   Connect,   // the server could not be reached
   Proxy,     // the proxy could not be reached or refused
   Socket,    // the connection broke or the reply was not HTTP
-  Timeout,   // the server stayed silent longer than the read time-out
+  Timeout,   // the server stayed silent longer than the read time-out, or the reply took longer than the total
   TooLarge,  // the body exceeded maxBodyBytes
   Other
 };

@@ -15,21 +15,25 @@ class RecordingUi final : public Ui {
     std::string text, caption;
     Icon icon;
     Buttons buttons;
+    Answer defaultButton;
   };
   std::vector<Box> boxes;
   std::vector<Sound> beeps;
   std::vector<std::string> sounds;
-  std::deque<Answer> answers;  // taken in order; when empty the first button is chosen
+  std::deque<Answer> answers;  // taken in order; when empty the default button is chosen (as by Enter)
   bool shift = false, ctrl = false;
 
-  Answer ShowMessageBox(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) override {
-    boxes.push_back({text, caption, icon, buttons});
+  using Ui::ShowMessageBox;
+  Answer ShowMessageBox(const std::string& text, const std::string& caption, Icon icon, Buttons buttons,
+                        Answer defaultButton) override {
+    defaultButton = DefaultButtonOf(buttons, defaultButton);
+    boxes.push_back({text, caption, icon, buttons, defaultButton});
     if (!answers.empty()) {
       const Answer a = answers.front();
       answers.pop_front();
       return a;
     }
-    return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
+    return defaultButton;
   }
   void Beep(Sound s) override { beeps.push_back(s); }
   bool PlaySoundFile(const std::string& path) override {

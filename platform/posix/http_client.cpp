@@ -29,7 +29,7 @@ struct Transfer {
   std::uint64_t maxBody = 0;
   bool tooLarge = false;
   bool connected = false;
-  SteadyClock::time_point lastActivity = SteadyClock::now();
+  SteadyClock::time_point connectedAt, lastActivity = SteadyClock::now();
 };
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -59,8 +59,10 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 // Called once the connection stands: from here on the read time-out counts.
 int OnConnected(void* user, char*, char*, int, int) {
   auto& t = *static_cast<Transfer*>(user);
-  t.connected = true;
   t.lastActivity = SteadyClock::now();
+  // A redirect connects again; the total time counts from the first.
+  if (!t.connected) t.connectedAt = t.lastActivity;
+  t.connected = true;
   return CURL_PREREQFUNC_OK;
 }
 
@@ -174,8 +176,17 @@ void CurlHttpClient::Configure(const std::string& url, const std::string* postBo
   curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers.get());
 }
 
+// The total time a request may take once connected (a 64-bit count: the
+// read time-out is a user's setting and may be near the 32-bit limit).
+std::chrono::milliseconds TotalTimeout(const HttpRequestOptions& options) {
+  const std::uint64_t ms = options.totalTimeoutMs ? options.totalTimeoutMs
+                                                  : std::uint64_t{options.readTimeoutMs} * kTotalTimeoutFactor;
+  return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(ms));
+}
+
 CURLcode CurlHttpClient::Run(const HttpRequestOptions& options, Transfer& t, bool& timedOut) {
   const auto readTimeout = std::chrono::milliseconds(options.readTimeoutMs);
+  const auto totalTimeout = TotalTimeout(options);
   curl_multi_add_handle(multi_, easy_);
   CURLcode result = CURLE_OK;
   for (;;) {
@@ -190,7 +201,8 @@ CURLcode CurlHttpClient::Run(const HttpRequestOptions& options, Transfer& t, boo
       break;
     }
     PumpMessages();
-    if (t.connected && SteadyClock::now() - t.lastActivity > readTimeout) {
+    const auto now = SteadyClock::now();
+    if (t.connected && (now - t.lastActivity > readTimeout || now - t.connectedAt > totalTimeout)) {
       timedOut = true;
       result = CURLE_OPERATION_TIMEDOUT;
       break;

@@ -136,10 +136,12 @@ void DownloadAtStart() {
     result = 0;
   }
   Step();
-  // A download that failed on its way (an error, a data file that could not
-  // be fetched) builds nothing, but the files of the last good one are still
-  // there: the run goes on with that list instead of an empty one.
-  if (result != 5 && MasterBlockListEmpty() && platform::FileExists(dataFile)) BuildBlockListFromFiles();
+  // A download that failed on its way (a version page that failed or was
+  // no version page, an error, a data file that could not be fetched) builds
+  // nothing, but the files of the last good one are still there: the run
+  // goes on filtering with that list instead of none, whatever else the
+  // failure stops for the rest of the run.
+  if (MasterBlockListEmpty() && platform::FileExists(dataFile)) BuildBlockListFromFiles();
   if (result == 2) return ShowStartBox(msg::kListGetFailedM2);
   if (result == 5) {
     State().flags.serviceUnavailable = true;

@@ -7,7 +7,7 @@
 #include "plugin/core/block_list_lock.hpp"
 #include "plugin/core/http_request.hpp"
 #include "plugin/core/process_state.hpp"
-#include "plugin/filter/block_list_download.hpp"
+#include "plugin/listsvc/block_list_download.hpp"
 #include "plugin/ui/plugin_forms.hpp"
 #include "plugin/ui/settings_dialog.hpp"
 #include "sparrel/messages.hpp"

@@ -9,7 +9,7 @@
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/text.hpp"
 #include "plugin/app/list_service.hpp"
-#include "plugin/filter/registration_request.hpp"
+#include "plugin/listsvc/registration_request.hpp"
 #include "plugin/filter/statistics.hpp"
 #include "plugin/host/kestrix_api.hpp"
 #include "sparrel/messages.hpp"

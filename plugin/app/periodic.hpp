@@ -1,6 +1,6 @@
 // The minute tick: statistics saving, cached registrations, block-list refresh.
 #pragma once
-#include "plugin/filter/registration_cache.hpp"
+#include "plugin/listsvc/registration_cache.hpp"
 
 namespace sparrel {
 

@@ -22,7 +22,7 @@
 #include "plugin/core/process_state.hpp"
 #include "plugin/filter/filter_lists.hpp"
 #include "plugin/core/http_request.hpp"
-#include "plugin/filter/registration_cache.hpp"
+#include "plugin/listsvc/registration_cache.hpp"
 #include "plugin/filter/statistics.hpp"
 #include "plugin/ui/gestures.hpp"
 #include "plugin/ui/plugin_forms.hpp"

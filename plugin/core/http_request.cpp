@@ -1,5 +1,8 @@
 #include "plugin/core/http_request.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/files.hpp"
 #include "platform/registry.hpp"
 #include "plugin/core/log.hpp"
@@ -81,6 +84,24 @@ void PluginHttpClient::ApplyProxy(const platform::HttpProxy& proxy) {
   if (!proxy.host.empty()) options_.headers.emplace_back("Pragma", "no-cache");
 }
 
+namespace {
+// A host name or address with an optional port: nothing that could end the
+// header line or add another.
+bool IsHostValue(std::string_view host) {
+  return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_' || c == ':' || c == '[' ||
+           c == ']';
+  });
+}
+}  // namespace
+
+platform::HttpRequestOptions PluginHttpClient::RequestOptions() const {
+  if (!IsHostValue(requestHost_)) return options_;
+  auto options = options_;
+  options.headers.emplace_back("Host", requestHost_);
+  return options;
+}
+
 std::string FailureText(const platform::HttpResponse& response, std::string_view unknown) {
   using platform::HttpError;
   switch (response.error) {
@@ -94,26 +115,35 @@ std::string FailureText(const platform::HttpResponse& response, std::string_view
   }
 }
 
+std::string PluginHttpClient::FetchFile(const std::string& url, const std::string& name, const BodyCheck& check,
+                                        std::string& body) {
+  auto response = Get(url);
+  if (!response.Ok()) return FailureText(response);
+  Log(" [HTTPReq]Get and File");
+  if (check) {
+    if (const auto refused = check(response.body)) {
+      Log(" [HTTPReq]Refused " + name + ": " + *refused);
+      return "NG" + *refused;
+    }
+  }
+  body = std::move(response.body);
+  return "OK";
+}
+
 std::string PluginHttpClient::HttpRequest(const std::string& method, const std::string& address,
                                           const std::string& path, const std::string& targetFile,
                                           const BodyCheck& check) {
   Log(" [HTTPReq]BodyStart");
   if (method != "Get") return "NG any";
-  auto response = Get(address + path);
   if (targetFile.empty()) {
+    auto response = Get(address + path);
     if (!response.Ok()) return FailureText(response);
     Log(" [HTTPReq]GetData " + response.body);
     return "OK" + response.body;
   }
-  if (!response.Ok()) return FailureText(response);
-  Log(" [HTTPReq]Get and File");
-  if (check) {
-    if (const auto refused = check(response.body)) {
-      Log(" [HTTPReq]Refused " + targetFile + ": " + *refused);
-      return "NG" + *refused;
-    }
-  }
-  if (!platform::WriteFileAtomic(targetFile, response.body)) {
+  std::string body;
+  if (const std::string result = FetchFile(address + path, targetFile, check, body); result != "OK") return result;
+  if (!platform::WriteFileAtomic(targetFile, body)) {
     Log(" [HTTPReq]SaveToFile Error " + targetFile);
     return "NG any";
   }

@@ -52,18 +52,22 @@ class PluginHttpClient {
   void ApplyProxy(const platform::HttpProxy& proxy);
   void SetReadTimeout(std::uint32_t ms) { options_.readTimeoutMs = ms; }
   std::uint32_t ReadTimeout() const { return options_.readTimeoutMs; }
+  // The Host value of the following requests, when it differs from the
+  // address's host (a registration names the service's host); empty: the
+  // address's. A value that is no host name is not sent.
+  void SetRequestHost(std::string host) { requestHost_ = std::move(host); }
   void SetMaxBodyBytes(std::uint64_t bytes) { options_.maxBodyBytes = bytes; }
   std::uint64_t MaxBodyBytes() const { return options_.maxBodyBytes; }
   const platform::HttpRequestOptions& Options() const { return options_; }
 
   platform::HttpResponse Get(const std::string& url) {
     const Running running(running_);
-    return client_->Get(url, options_);
+    return client_->Get(url, RequestOptions());
   }
   // A form post (Combz reports); the body is already form-encoded.
   platform::HttpResponse PostForm(const std::string& url, const std::string& body) {
     const Running running(running_);
-    return client_->PostForm(url, body, options_);
+    return client_->PostForm(url, body, RequestOptions());
   }
   // True while a request waits for its reply (the mail client's messages are
   // pumped meanwhile, so other work can come in): a second request now fails.
@@ -77,6 +81,9 @@ class PluginHttpClient {
   // error's text, or "NG any" for errors of no known kind. `method` is "Get".
   std::string HttpRequest(const std::string& method, const std::string& address, const std::string& path,
                           const std::string& targetFile = "", const BodyCheck& check = {});
+  // The same GET of a file kept in memory for its caller to save: "OK" with
+  // the checked body in `body`, or the failure. `name` names it in the log.
+  std::string FetchFile(const std::string& url, const std::string& name, const BodyCheck& check, std::string& body);
 
  private:
   struct Running {
@@ -87,8 +94,11 @@ class PluginHttpClient {
     int& count_;
   };
 
+  platform::HttpRequestOptions RequestOptions() const;
+
   std::unique_ptr<platform::HttpClient> client_;
   platform::HttpRequestOptions options_;
+  std::string requestHost_;
   int running_ = 0;
 };
 

@@ -9,7 +9,7 @@
 #include "plugin/filter/filter_lists.hpp"
 #include "plugin/filter/header_analysis.hpp"
 #include "plugin/filter/pending_move.hpp"
-#include "plugin/filter/registration_cache.hpp"
+#include "plugin/listsvc/registration_cache.hpp"
 #include "plugin/filter/sjis.hpp"
 #include "plugin/host/kestrix_api.hpp"
 #include "sparrel/messages.hpp"

@@ -80,14 +80,6 @@ bool SendNow(RegistrationContext& c) {
   return false;
 }
 
-// The situation check after a registration. The cache is the check's own
-// list meanwhile; registrations still waiting in it are put back after.
-void SituationCheckKeepingPending(RegistrationContext& c) {
-  std::vector<std::string> pending = c.cache.Items();
-  CmdSCheck(c);
-  if (!pending.empty()) c.cache.Assign(std::move(pending));
-}
-
 void LearnRegisteredMail() {
   if (!CurrentSettings().BayesOn() || !Api().SpecifiedHeader("X-Sparrel-Learn").empty()) return;
   Log(" [Spam Registration]Learn to ...");
@@ -102,7 +94,7 @@ int RegistrationDone(RegistrationContext& c, const std::string& mailId) {
   const auto& s = CurrentSettings();
   Api().KXA_SetCurrentMail(mailId.c_str());
   Api().KXA_SetStatus(mailId.c_str(), 1, 0);
-  if (IsTrue(s.afterSendCheck)) SituationCheckKeepingPending(c);
+  if (IsTrue(s.afterSendCheck)) CmdSCheck(c);
   LearnRegisteredMail();
   AddReportCount(kRowOverlooking, 1);
   KxaSetHeader("X-Sparrel-Result", "spam");
@@ -150,28 +142,29 @@ int CmdSpam(RegistrationContext& c) {
   return RegistrationDone(c, mailId);
 }
 
+// The two checks below only look addresses up or ask for them to be looked
+// at again: they keep their addresses in a list of their own, in the mail's
+// order, and never touch RegistrationCache, whose addresses the next send
+// reports as spam.
 int RequestRegistrationCheck(RegistrationContext& c) {
   const auto& s = CurrentSettings();
   Log(" [SpamCheckListAdd]Start");
-  c.cache.Clear();
-  c.cache.KeepInsertionOrder();
   const auto header = Api().Header("");
   if (!header) return 1;
   if (Api().SpecifiedHeader("X-Sparrel-GreyIP").empty()) return ShowMessage(msg::kCheckNotPossible), 1;
   if (!Api().SpecifiedHeader("X-Sparrel-GreyConf").empty()) return ShowMessage(msg::kCheckAlreadyDone), 1;
-  for (const auto& ip : CommandAddresses(*header)) c.cache.Add(ip);
+  const std::vector<std::string> addresses = CommandAddresses(*header);
   const std::string subject = Api().SpecifiedHeader("Subject", 1024);
-  if (c.cache.Empty()) {
+  if (addresses.empty()) {
     ShowMessage(NoReceivedIpMessage(NoIpKind::CheckRequest));
     Log(" [SpamCheckListAdd]No IP OK");
     return 1;
   }
-  if (!ConfirmYesNo(ConfirmationText(Confirmation::CheckRequest, s.directory.spamCheckHost, c.cache.Items(), subject),
-                    ConfirmationCaption(Confirmation::CheckRequest)))
+  if (!ConfirmYesNo(ConfirmationText(Confirmation::CheckRequest, s.directory.spamCheckHost, addresses, subject),
+                    ConfirmationCaption(Confirmation::CheckRequest), DefaultAnswer::No))
     return 1;
   Log(" [SpamCheckListAdd]Check Start");
-  const std::string result = SendCheckRequest(c.sender, c.checkRequestHost, c.cache.Items(), subject);
-  c.cache.Clear();
+  const std::string result = SendCheckRequest(c.sender, c.checkRequestHost, addresses, subject);
   Log(" [SpamCheckListAdd]Check End :" + result);
   if (ContainsText(result, "NG")) {
     Api().SetMessageText(std::string(msg::kStatusCheckError));
@@ -186,24 +179,23 @@ int RequestRegistrationCheck(RegistrationContext& c) {
   return 0;
 }
 
-int CmdSCheck(RegistrationContext& c) {
+int CmdSCheck(RegistrationContext&) {
   const auto& s = CurrentSettings();
   Log(" [SpamSituationCheck]Start");
-  c.cache.Clear();
-  c.cache.KeepInsertionOrder();
   const auto header = Api().Header("");
   if (!header) return 1;
+  std::vector<std::string> addresses;
   for (const auto& ip : CommandAddresses(*header))
-    if (!IsReservedIp(ip)) c.cache.Add(ip);
-  if (c.cache.Empty()) {
+    if (!IsReservedIp(ip)) addresses.push_back(ip);
+  if (addresses.empty()) {
     ShowMessage(NoReceivedIpMessage(NoIpKind::SituationCheck));
     Log(" [SpamSituationCheck]No IP OK");
     return 1;
   }
-  if (!ConfirmYesNo(ConfirmationText(Confirmation::SituationCheck, s.directory.spamCheckHost, c.cache.Items()),
-                    ConfirmationCaption(Confirmation::SituationCheck)))
+  if (!ConfirmYesNo(ConfirmationText(Confirmation::SituationCheck, s.directory.spamCheckHost, addresses),
+                    ConfirmationCaption(Confirmation::SituationCheck), DefaultAnswer::No))
     return 1;
-  const std::string url = SituationUrl(s.directory.spamCheckUrl, c.cache.Items());
+  const std::string url = SituationUrl(s.directory.spamCheckUrl, addresses);
   if (!IsWebAddress(url)) {
     Log(" [SpamSituationCheck]Not a web address: " + url);
     return 1;

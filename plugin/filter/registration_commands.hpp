@@ -6,8 +6,8 @@
 #pragma once
 #include <string>
 
-#include "plugin/filter/registration_cache.hpp"
-#include "plugin/filter/registration_request.hpp"
+#include "plugin/listsvc/registration_cache.hpp"
+#include "plugin/listsvc/registration_request.hpp"
 
 namespace sparrel {
 

@@ -9,7 +9,7 @@
 #include "platform/profile.hpp"
 #include "plugin/core/date_time.hpp"
 #include "plugin/core/value_forms.hpp"
-#include "plugin/filter/block_list_codec.hpp"
+#include "plugin/listsvc/block_list_codec.hpp"
 #include "sim_session.hpp"
 #include "tests/support/list_server_process.hpp"
 #include "tests/support/text_in_order.hpp"
@@ -146,6 +146,37 @@ TEST(ListServiceE2E, CachedRegistrationsLeaveNinetyNineAMinute) {
                               " [Spam Registration]Chache IP is 31", " [Spam Registration]Send IP is 31",
                               " [Spam Registration]Remind IP is 0"}));
   EXPECT_NE(sim.Run("list trash").find("00000001.eml"), std::string::npos);
+}
+
+// A situation check only looks the addresses up: answered No, with
+// registrations cached, nothing reaches the server, not even at the next
+// ticks, and never the white-listed relay.
+TEST(ListServiceE2E, ASituationCheckAnsweredNoRegistersNothing) {
+  test::SimSession sim;
+  test::ListServerProcess server(kList);
+  Prepare(sim, server);
+  Set(sim, "Set", "SIPChache", "True");
+  std::ofstream(sim.PluginFile("Sparrel.wh2"), std::ios::binary) << "1,192.0.2.25,mine\r\n";
+  const std::string mail = sim.Data() + "/relayed.eml";
+  std::ofstream(mail, std::ios::binary)
+      << "Received: from mine.example.net (mine.example.net [192.0.2.25])\r\n\tby mx.example.jp with ESMTP; Tue, 15 "
+         "Dec 2026 10:00:00 +0900\r\nReceived: from origin.example.org (origin.example.org [192.0.2.80])\r\n\tby "
+         "mine.example.net with SMTP; Tue, 15 Dec 2026 09:59:00 +0900\r\nFrom: friend@example.org\r\nTo: "
+         "user@example.com\r\nSubject: hello\r\n\r\nbody\r\n";
+  sim.Run("tick 0");
+  sim.Run("retrieve " + mail);
+  const std::string script = sim.Data() + "/script.txt";
+  std::ofstream(script) << "run 'Spam登録状況調査' --select inbox/00000001.eml\ntick 2\n";
+  // Nobody answers: the question takes its default, which kestrix-sim shows.
+  const std::string out = sim.Data() + "/out.txt";
+  const std::string command = sim.environment + "KESTRIX_OFFLINE=0 " + SPARREL_BIN_DIR + "/kestrix-sim --data " +
+                              sim.Data() + " --no-exe-plugins script " + script + " </dev/null >" + out + " 2>&1";
+  [[maybe_unused]] const int status = std::system(command.c_str());
+  const std::string shown = test::SimSession::Read(out);
+  EXPECT_NE(shown.find("[box 登録状況の確認] (?)"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("が送信されます。 [Yes/No] (default No) -> No"), std::string::npos) << shown;
+  EXPECT_EQ(server.Get("/admin/counts"), "");
+  EXPECT_EQ(sim.PluginText("Sparrel.log").find(" [SpamReg(IPCheck)]Start"), std::string::npos);
 }
 
 TEST(ListServiceE2E, AnUnusableServiceStopsDownloadsAndRegistrationsForTheRun) {

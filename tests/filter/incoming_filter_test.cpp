@@ -11,7 +11,7 @@
 #include "plugin/filter/filter_lists.hpp"
 #include "plugin/filter/header_analysis.hpp"
 #include "plugin/filter/pending_move.hpp"
-#include "plugin/filter/registration_cache.hpp"
+#include "plugin/listsvc/registration_cache.hpp"
 #include "sparrel/messages.hpp"
 #include "test_support.hpp"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "plugin/filter/block_list_codec.hpp"
+#include "plugin/listsvc/block_list_codec.hpp"
 #include "tools/sparrel-list-server/list_files.hpp"
 
 namespace sparrel {
@@ -158,6 +158,25 @@ TEST(BlockListFiles, AStreamThatInflatesWithoutEndStopsAtTheLimit) {
   EXPECT_EQ(limited.data.size(), 1u << 20);
   // Exactly at the limit is still whole.
   EXPECT_EQ(Bunzip2(bomb, zeros.size()).status, Bunzip2Result::Status::Ok);
+}
+
+// A damaged block whose bytes fill the room to one past the limit: the
+// result still holds no more than the limit, and only bytes of the stream.
+TEST(BlockListFiles, ADataErrorRightAfterTheLastByteOfRoomKeepsTheLimit) {
+  std::mt19937 random(7);
+  std::string plain(1000, '\0');
+  for (auto& c : plain) c = static_cast<char>('a' + random() % 26);
+  std::string damaged = listserver::Bzip2(plain);
+  damaged[10] = static_cast<char>(damaged[10] ^ 0x01);  // the block's stored CRC
+  for (const std::size_t limit : {plain.size() - 1, plain.size() - 2}) {
+    SCOPED_TRACE(limit);
+    const auto result = Bunzip2(damaged, limit);
+    EXPECT_NE(result.status, Bunzip2Result::Status::Ok);
+    EXPECT_LE(result.data.size(), limit);
+    EXPECT_EQ(result.position, result.data.size());
+    EXPECT_EQ(result.data, plain.substr(0, result.data.size()));
+  }
+  EXPECT_EQ(Bunzip2(damaged, plain.size()).status, Bunzip2Result::Status::DataError);
 }
 
 TEST(BlockListFiles, ServerAddressListTakesStrictDottedAddresses) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/core/settings.hpp"
-#include "plugin/filter/service_directory.hpp"
+#include "plugin/listsvc/service_directory.hpp"
 #include "tools/sparrel-list-server/list_service.hpp"
 
 namespace sparrel {
@@ -59,6 +59,28 @@ TEST(ServiceDirectory, SmallListAndTeamMessages) {
   EXPECT_FALSE(IsNewTeamMessage("", "old"));
   EXPECT_EQ(TeamMessageBanner("a\\nb"), "a b");
   EXPECT_EQ(TeamMessageBoxText("a\\nb"), "a\r\nb");
+}
+
+// Every backslash-n pair is replaced once, left to right, wherever it stands;
+// a replacement is never searched again.
+TEST(ServiceDirectory, TeamMessageLineBreaksAtEveryPlace) {
+  struct Case {
+    const char *message, *banner, *box;
+  };
+  for (const Case& c : {Case{"", "", ""}, Case{"plain", "plain", "plain"}, Case{"\\n", " ", "\r\n"},
+                        Case{"\\n\\nx\\n", "  x ", "\r\n\r\nx\r\n"}, Case{"\\\\nn", "\\ n", "\\\r\nn"},
+                        Case{"a\\", "a\\", "a\\"}, Case{"\x82\xa0\\n", "\x82\xa0 ", "\x82\xa0\r\n"}}) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(TeamMessageBanner(c.message), c.banner);
+    EXPECT_EQ(TeamMessageBoxText(c.message), c.box);
+  }
+  // A long message (the version page may be 1 MiB) keeps every line.
+  std::string message;
+  for (int i = 0; i < 50000; ++i) message += "line\\n";
+  const std::string box = TeamMessageBoxText(message);
+  EXPECT_EQ(box.size(), message.size());
+  EXPECT_EQ(box.substr(0, 12), "line\r\nline\r\n");
+  EXPECT_EQ(box.find('\\'), std::string::npos);
 }
 
 TEST(ServiceDirectory, TheServiceKeysFillTheDirectoryCache) {

@@ -7,7 +7,7 @@
 #include "platform/fake/recording_ui.hpp"
 #include "platform/services.hpp"
 #include "plugin/core/value_forms.hpp"
-#include "plugin/filter/block_list_download.hpp"
+#include "plugin/listsvc/block_list_download.hpp"
 #include "tests/support/list_server_process.hpp"
 #include "tests/support/text_in_order.hpp"
 #include "tests/support/test_server.hpp"
@@ -82,14 +82,49 @@ TEST_F(DownloadTest, FirstStartReadsTheDirectoryFetchesBothFilesAndBuilds) {
   EXPECT_EQ(DecodeSb64(ini.Get("Set", "SPIP2", ""), SPARREL_DIRECTORY_SHIFT), d.spip2);
   EXPECT_NE(DecodeSb64(ini.Get("Set", "VerCheck", ""), SPARREL_DIRECTORY_SHIFT).find("SpamCheckHost="), std::string::npos);
   EXPECT_FALSE(ini.Get("Set", "SerialVerLimit", "").empty());
+  EXPECT_EQ(DataFileEpoch(folder_.Dir()), epoch);  // the data file's stamp
   EXPECT_TRUE(InOrder(Log(), {" [ListGet]ListGet Start", " [ListGet]ProxySet Start", " [ListGet]Get",
                               " [ListGet]FirstGet:True", " [ListGet]VersionCheck:False", " [ListGet]Set Host",
                               " [ListGet]hdpar URL Select ", " [ListGet]System Ver.K2 Plug-in AntiSpam V11 OK",
-                              " [HTTPReq]SaveToFile", " [ListGet]Diff Get OK", " [DiffEpoch]Epoch to ",
-                              " [ListGet]Data Get Start", " [ListGet]Get All OK", " [ListGet]ListCreate Start",
+                              " [HTTPReq]Get and File", " [ListGet]Diff Get OK", " [DiffEpoch]Epoch to ",
+                              " [ListGet]Data Get Start", " [HTTPReq]SaveToFile " + folder_.File("Sparrel.dat"),
+                              " [HTTPReq]SaveToFile " + folder_.File("Sparrel.dif"),
+                              " [ListGet]Get All OK", " [ListGet]ListCreate Start",
                               " [ListCreate]List OK is 3", " [ListGet]Create OK", " [ListGet]ListMerge Start",
                               " [ListDiff]New List is 3", " [ListGet]Merge OK"}));
   EXPECT_TRUE(ui_.boxes.empty());
+}
+
+// The files a kill -9 can leave between the download's saves (stamp, data
+// file, diff), built as a start without the server builds them: never a diff
+// merged into a data file of another epoch.
+TEST_F(DownloadTest, AKillBetweenTheListFilesNeverMergesADiffIntoAnotherDataFile) {
+  const auto& key = ListScrambleKey();
+  const Addresses oldBase = Parse(kList), newBase = Parse(kList + "10.0.0.2\n");
+  const std::string oldData = listserver::BuildDataFile(oldBase, key), newData = listserver::BuildDataFile(newBase, key);
+  const std::string oldDiff = listserver::BuildDiffFile(1, oldBase, Parse("192.0.2.1\n203.0.113.9\n"), key);
+  const std::string newDiff = listserver::BuildDiffFile(2, newBase, Parse(kList + "10.0.0.2\n10.0.0.3\n"), key);
+  struct Case {
+    const char* moment;
+    std::uint32_t stampEpoch;
+    const std::string *stampedData, *data, *diff;
+    std::string expected;
+  };
+  for (const Case& c : {
+           // An older download saved the diff before the data file.
+           Case{"new diff beside the old data", 1, &oldData, &oldData, &newDiff, kList},
+           Case{"stamped, data file not yet saved", 2, &newData, &oldData, &oldDiff, "192.0.2.1\n203.0.113.9\n"},
+           Case{"data file saved, diff not yet", 2, &newData, &newData, &oldDiff, kList + "10.0.0.2\n"},
+           Case{"both saved", 2, &newData, &newData, &newDiff, kList + "10.0.0.2\n10.0.0.3\n"}}) {
+    SCOPED_TRACE(c.moment);
+    ASSERT_TRUE(WriteDataStamp(folder_.Dir(), c.stampEpoch, *c.stampedData));
+    folder_.Write("Sparrel.dat", *c.data);
+    folder_.Write("Sparrel.dif", *c.diff);
+    ASSERT_EQ(BuildBaseList(store_), 0);
+    ASSERT_EQ(MergeDiff(store_), 0);
+    EXPECT_EQ(Master(), Sorted(Parse(c.expected)));
+  }
+  EXPECT_NE(Log().find(" [ListDiff]Diff Epoch 2 is not Data Epoch 1 Skip..."), std::string::npos);
 }
 
 TEST_F(DownloadTest, RefreshFetchesTheDiffAndTheDataOnlyForANewEpoch) {

@@ -38,6 +38,14 @@ class HttpRequestTest : public ::testing::Test {
         return sink.write(chunk.data(), chunk.size());
       });
     });
+    // One byte every 100 ms, 40 in all: never silent for long, but slow.
+    server_.server.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [sent = 0](std::size_t, httplib::DataSink& sink) mutable {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (++sent > 40) return sink.done(), true;
+        return sink.write("t", 1);
+      });
+    });
     server_.server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       res.set_content("late", "text/plain");
@@ -97,6 +105,21 @@ TEST_F(HttpRequestTest, ASilentServerTimesOutAndAClosedPortFails) {
   EXPECT_EQ(http.HttpRequest("Get", silent.Url("/"), ""), "NGRead timed out.");
   const std::string refused = http.HttpRequest("Get", test::ClosedPortUrl(), "");
   EXPECT_TRUE(StartsWith(refused, "NG") && refused != "NG any") << refused;
+}
+
+// Each byte comes well within the read time-out, but the whole reply would
+// take 4 s: the total time-out of five read time-outs ends it as a time-out.
+TEST_F(HttpRequestTest, AServerThatTricklesBytesTimesOutAsAWhole) {
+  auto http = NewClient();
+  http.SetReadTimeout(300);
+  EXPECT_EQ(http.HttpRequest("Get", server_.Url("/trickle"), "", folder_.File("out")), "NGRead timed out.");
+  EXPECT_FALSE(platform::FileExists(folder_.File("out")));
+  // A request of its own total time-out gets the whole reply.
+  auto options = http.Options();
+  options.totalTimeoutMs = 30000;
+  const auto response = platform::NewHttpClient()->Get(server_.Url("/trickle"), options);
+  EXPECT_TRUE(response.Ok()) << response.errorText;
+  EXPECT_EQ(response.body, std::string(40, 't'));
 }
 
 TEST_F(HttpRequestTest, MessagesArePumpedWhileARequestWaits) {

@@ -111,10 +111,11 @@ TEST_F(RegistrationCommandsTest, CachedRegistrationsSurviveTheSituationCheckThat
   s.afterSendCheck = "True";
   RegistrationCache().Add("192.0.2.77");  // waiting from an earlier registration
   Current();
+  env.ui.answers = {platform::Answer::Yes, platform::Answer::Yes};  // the registration, the check
   EXPECT_EQ(CmdSpam(), 0);
   EXPECT_TRUE(http.requests.empty());  // the minute tick sends them
   EXPECT_EQ(RegistrationCache().Items(), (std::vector<std::string>{"192.0.2.77", "198.51.100.9", "203.0.113.5"}));
-  EXPECT_FALSE(RegistrationCache().Sorted());  // the situation check switched the order for the run
+  EXPECT_TRUE(RegistrationCache().Sorted());
   EXPECT_NE(env.Log().find(" [SpamSituationCheck]OK"), std::string::npos);
   EXPECT_TRUE(InTrash("00000001.eml"));
   EXPECT_EQ(env.host.Field("Main.mb\\!Trash\\00000001.eml", "X-Sparrel-Comment"), "MANUAL-REGIST");
@@ -127,12 +128,14 @@ TEST_F(RegistrationCommandsTest, CheckRequestIsMarkedOnlyOnceItWentOut) {
 
   const std::string grey = Current("X-Sparrel-GreyIP: 203.0.113.5\r\n");
   reply.clear();  // the service cannot be reached
+  env.ui.answers = {platform::Answer::Yes};
   EXPECT_EQ(RequestRegistrationCheck(), 1);
   EXPECT_TRUE(ShownBox(msg::kCheckCommError));
   EXPECT_EQ(env.host.Field(grey, "X-Sparrel-GreyConf"), "");
   EXPECT_EQ(env.host.StatusTexts().back(), msg::kStatusCheckError);
 
   reply = "OK: Request Accepted.";
+  env.ui.answers = {platform::Answer::Yes};
   EXPECT_EQ(RequestRegistrationCheck(), 0);
   EXPECT_EQ(http.requests.back().url,
             "http://check.test/checkhole.cgi?IP=198.51.100.9,203.0.113.5&ID=rid&Subject=Buy+now");
@@ -142,8 +145,51 @@ TEST_F(RegistrationCommandsTest, CheckRequestIsMarkedOnlyOnceItWentOut) {
   EXPECT_TRUE(RegistrationCache().Empty());
 }
 
+// The two checks only look addresses up: whatever the answer, the cache of
+// registrations waiting for the minute tick stays as it was, and a
+// white-listed relay is never put into it.
+TEST_F(RegistrationCommandsTest, ChecksLeaveTheRegistrationCacheAsItWas) {
+  FilterLists().ipWhiteList.Append("203.0.113.5", "mine");
+  Current("X-Sparrel-GreyIP: 203.0.113.5\r\n");
+  const std::vector<std::string> waiting{"192.0.2.77", "192.0.2.78"};
+  for (const platform::Answer answer : {platform::Answer::No, platform::Answer::Yes}) {
+    for (const auto& check : {+[] { return CmdSCheck(); }, +[] { return RequestRegistrationCheck(); }}) {
+      RegistrationCache() = AddressCache{};
+      for (const auto& address : waiting) RegistrationCache().Add(address);
+      env.ui.answers = {answer};
+      check();
+      EXPECT_EQ(RegistrationCache().Items(), waiting);
+      EXPECT_TRUE(RegistrationCache().Sorted());
+    }
+  }
+  // The situation page and the check request still name the mail's addresses in its order.
+  EXPECT_NE(env.Log().find(" [SpamSituationCheck]OK"), std::string::npos);
+  EXPECT_EQ(http.requests.back().url,
+            "http://check.test/checkhole.cgi?IP=198.51.100.9,203.0.113.5&ID=rid&Subject=Buy+now");
+}
+
+// The two checks ask with No as the default: a box nobody answers (Enter)
+// sends and opens nothing. The registration's question keeps Yes.
+TEST_F(RegistrationCommandsTest, TheChecksAskWithNoAsTheDefault) {
+  Current("X-Sparrel-GreyIP: 203.0.113.5\r\n");
+  EXPECT_EQ(CmdSCheck(), 1);
+  EXPECT_EQ(RequestRegistrationCheck(), 1);
+  EXPECT_EQ(CmdSpam(), 0);
+  ASSERT_GE(env.ui.boxes.size(), 3u);
+  EXPECT_EQ(env.ui.boxes[0].caption, ConfirmationCaption(Confirmation::SituationCheck));
+  EXPECT_EQ(env.ui.boxes[0].defaultButton, platform::Answer::No);
+  EXPECT_EQ(env.ui.boxes[1].caption, ConfirmationCaption(Confirmation::CheckRequest));
+  EXPECT_EQ(env.ui.boxes[1].defaultButton, platform::Answer::No);
+  EXPECT_EQ(env.ui.boxes[2].caption, ConfirmationCaption(Confirmation::Registration));
+  EXPECT_EQ(env.ui.boxes[2].defaultButton, platform::Answer::Yes);
+  EXPECT_EQ(env.Log().find(" [SpamSituationCheck]OK"), std::string::npos);
+  ASSERT_EQ(http.requests.size(), 1u);  // the registration's
+  EXPECT_EQ(http.requests[0].url.find("http://list.test/regist.cgi?IP="), 0u);
+}
+
 TEST_F(RegistrationCommandsTest, TheSituationPageOpensOnlyAsAWebAddress) {
   Current();
+  env.ui.answers = {platform::Answer::Yes};
   CurrentSettings().directory.spamCheckUrl = "file:///etc/passwd?";
   EXPECT_EQ(CmdSCheck(), 1);
   EXPECT_NE(env.Log().find(" [SpamSituationCheck]Not a web address: file:///etc/passwd?203.0.113.5,198.51.100.9"),

@@ -2,8 +2,9 @@
 
 #include "platform/text_codec.hpp"
 #include "plugin/core/form_encoding.hpp"
-#include "plugin/filter/registration_request.hpp"
-#include "plugin/filter/registration_cache.hpp"
+#include "plugin/core/text.hpp"
+#include "plugin/listsvc/registration_request.hpp"
+#include "plugin/listsvc/registration_cache.hpp"
 #include "tests/support/list_server_process.hpp"
 #include "tests/support/test_server.hpp"
 
@@ -64,7 +65,8 @@ TEST(RegistrationRequests, TheListServerCountsWhatIsSentAndAnswersInItsWords) {
   test::ListServerProcess server("192.0.2.1\n", {"--threshold", "2"});
   PluginHttpClient http(platform::NewHttpClient());
   int proxyApplied = 0;
-  RegistrationSender sender{http, [&] { ++proxyApplied; }, "0123abcd", 1234, kRegistrationTimeoutMs};
+  RegistrationSender sender{http, [&] { ++proxyApplied; }, "0123abcd", server.HostAndPort(), 1234,
+                            kRegistrationTimeoutMs};
   const std::string regist = server.BaseUrl() + "/regist.cgi?IP=";
   EXPECT_EQ(SendSpamIps(sender, regist, {"198.51.100.7", "203.0.113.9"}), "OK");
   EXPECT_EQ(SendSpamIps(sender, regist, {"198.51.100.7"}), "OK");
@@ -86,13 +88,43 @@ TEST(RegistrationRequests, TheListServerCountsWhatIsSentAndAnswersInItsWords) {
 TEST(RegistrationRequests, ABusyServerWaitsAndASilentOneTimesOut) {
   test::ListServerProcess server("", {"--wait", "60"});
   PluginHttpClient http(platform::NewHttpClient());
-  RegistrationSender sender{http, {}, "id", 1000, kRegistrationTimeoutMs};
+  RegistrationSender sender{http, {}, "id", server.HostAndPort(), 1000, kRegistrationTimeoutMs};
   const std::string regist = server.BaseUrl() + "/regist.cgi?IP=";
   EXPECT_EQ(SendSpamIps(sender, regist, {"192.0.2.1"}), "OK");
   EXPECT_EQ(SendSpamIps(sender, regist, {"192.0.2.2"}), "NG:Wait");
   test::SilentPort silent;
   sender.requestTimeOut = 200;
   EXPECT_EQ(SendSpamIps(sender, silent.Url("/regist.cgi?IP="), {"192.0.2.3"}), "NGRead timed out.");
+  EXPECT_EQ(http.ReadTimeout(), 1000u);
+}
+
+// A registration names the service's host as its Host, whatever host its
+// address names (a value that is no host name is never sent); a request that
+// cannot be made answers "NG".
+TEST(RegistrationRequests, ARegistrationCarriesTheServicesHostAndAnErrorBeforeItIsNG) {
+  test::TestServer server;
+  std::vector<std::string> hosts;
+  const auto record = [&](const httplib::Request& req, httplib::Response& res) {
+    hosts.push_back(req.get_header_value("Host"));
+    res.set_content("OK: Request Accepted.", "text/html");
+  };
+  server.server.Get("/regist.cgi", record);
+  server.server.Get("/checkhole.cgi", record);
+  server.Start();
+  PluginHttpClient http(platform::NewHttpClient());
+  RegistrationSender sender{http, {}, "id", "list.example:8080", 1000, kRegistrationTimeoutMs};
+  const std::string regist = server.Url("/regist.cgi?IP=");
+  EXPECT_EQ(SendSpamIps(sender, regist, {"192.0.2.1"}), "OK");
+  sender.spamCheckHost = "list.example\r\nX-Added: 1";
+  EXPECT_EQ(SendSpamIps(sender, regist, {"192.0.2.1"}), "OK");
+  const std::string own = "127.0.0.1:" + std::to_string(server.Port());
+  sender.spamCheckHost = "list.example:8080";
+  EXPECT_EQ(SendCheckRequest(sender, own, {"192.0.2.1"}, "s"), "OK");  // the check service's own host
+  EXPECT_EQ(hosts, (std::vector<std::string>{"list.example:8080", own, own}));
+
+  sender.applyProxySettings = [] { throw ConversionError("'x' is not a valid port number"); };
+  EXPECT_EQ(SendSpamIps(sender, regist, {"192.0.2.1"}), "NG");
+  EXPECT_EQ(hosts.size(), 3u);
   EXPECT_EQ(http.ReadTimeout(), 1000u);
 }
 

@@ -1,7 +1,7 @@
 // The list server's side of the block-list files: the address list as a
 // text file (one dotted IPv4 address a line), and the scrambled data and diff
 // files built from it in the format the plug-in decodes
-// (plugin/filter/block_list_codec.hpp).
+// (plugin/listsvc/block_list_codec.hpp).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plugin/filter/block_list_codec.hpp"
+#include "plugin/listsvc/block_list_codec.hpp"
 
 namespace sparrel::listserver {
 

@@ -1,4 +1,4 @@
-#include "plugin/filter/block_list_download.hpp"
+#include "plugin/listsvc/block_list_download.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -13,7 +13,7 @@
 #include "plugin/core/settings_store.hpp"
 #include "plugin/core/text.hpp"
 #include "plugin/core/value_forms.hpp"
-#include "plugin/filter/service_directory.hpp"
+#include "plugin/listsvc/service_directory.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
@@ -51,41 +51,54 @@ class Download {
 
   std::string GetDiff();
   std::string GetData();
-  std::string GetFile(const std::string& url, const char* name, const BodyCheck& check);
-  void PutBackDiff();
+  bool SaveFiles();
 
   BlockListService& s_;
   std::string folder_;
+  // The fetched files, saved together once both are in (SaveFiles).
+  std::string diff_, data_;
   bool newData_ = false, diffOnly_ = false, failed_ = false;
   std::optional<long long> epoch_;
-  std::optional<std::string> previousDiff_;
 };
 
-std::string Download::GetFile(const std::string& url, const char* name, const BodyCheck& check) {
-  return s_.http.HttpRequest("Get", url, "", folder_ + name, check);
-}
-
 std::string Download::GetDiff() {
-  previousDiff_ = platform::ReadFile(folder_ + kDiffFile);
+  Log(" [HTTPReq]BodyStart");
   const auto& key = s_.store.key;
-  return GetFile(s_.settings.directory.spip2, kDiffFile,
-                 [&key](const std::string& body) { return CheckDiffFile(body, key); });
+  return s_.http.FetchFile(s_.settings.directory.spip2, folder_ + kDiffFile,
+                           [&key](const std::string& body) { return CheckDiffFile(body, key); }, diff_);
 }
 
 std::string Download::GetData() {
+  Log(" [HTTPReq]BodyStart");
   const auto& store = s_.store;
-  return GetFile(s_.settings.directory.spip1, kDataFile,
-                 [&store](const std::string& body) { return CheckDataFile(body, store.key, store.maxListBytes); });
+  return s_.http.FetchFile(
+      s_.settings.directory.spip1, folder_ + kDataFile,
+      [&store](const std::string& body) { return CheckDataFile(body, store.key, store.maxListBytes); }, data_);
 }
 
-// The diff of a data file that could not be fetched must not stay beside
-// the old data file: the two would not belong together.
-void Download::PutBackDiff() {
-  const std::string path = folder_ + kDiffFile;
-  if (previousDiff_)
-    platform::WriteFileAtomic(path, *previousDiff_);
-  else
-    platform::RemoveFile(path);
+// A new data file is stamped, then saved, and its diff saved last: a kill
+// between two of the saves leaves either the old pair or a diff that the
+// stamp shows not to belong to the data file (MergeDiff leaves it out).
+// False when the data file could not be saved; the old pair stays then.
+bool Download::SaveFiles() {
+  const auto save = [this](const char* name, const std::string& bytes) {
+    const std::string path = folder_ + name;
+    if (!platform::WriteFileAtomic(path, bytes)) {
+      Log(" [HTTPReq]SaveToFile Error " + path);
+      return false;
+    }
+    Log(" [HTTPReq]SaveToFile " + path);
+    return true;
+  };
+  if (newData_) {
+    if (!WriteDataStamp(folder_, static_cast<std::uint32_t>(epoch_.value_or(0)), data_)) {
+      Log(" [HTTPReq]SaveToFile Error " + folder_ + kSettingsFile);
+      return false;
+    }
+    if (!save(kDataFile, data_)) return false;
+  }
+  save(kDiffFile, diff_);
+  return true;
 }
 
 std::optional<int> Download::RefuseService(ServiceState state) {
@@ -187,7 +200,7 @@ std::optional<int> Download::FetchAfterVersionCheck() {
   }
   Log(" [ListGet]Diff Get OK");
   s_.http.SetReadTimeout(static_cast<std::uint32_t>(s_.settings.httpTimeOut));
-  epoch_ = ReadDiffEpoch(folder_, s_.store.key);
+  epoch_ = ReadDiffEpochOf(diff_, s_.store.key);
   if (s_.settings.diffTime < *epoch_) {
     Log(" [ListGet]Data Get Start");
     newData_ = true;
@@ -195,18 +208,15 @@ std::optional<int> Download::FetchAfterVersionCheck() {
       Log(" [ListGet]Data Get NG Try it!");
       if (Failed(GetData())) {
         Log(" [ListGet]Data Get NG Unknown Truble!");
-        PutBackDiff();
         return 2;
       }
     }
   } else if (!platform::FileExists(folder_ + kDataFile)) {
     Log(" [ListGet]NonData Try it!");
     newData_ = true;
-    if (Failed(GetData())) {
-      PutBackDiff();
-      return 2;
-    }
+    if (Failed(GetData())) return 2;
   }
+  if (!SaveFiles()) return 2;
   return std::nullopt;
 }
 
@@ -217,15 +227,15 @@ void Download::Refresh() {
     return;
   }
   Log(" [ListGet]Diff Get OK");
-  epoch_ = ReadDiffEpoch(folder_, s_.store.key);
+  epoch_ = ReadDiffEpochOf(diff_, s_.store.key);
   if (s_.settings.diffTime >= *epoch_) {
     diffOnly_ = true;
+    SaveFiles();
     return;
   }
   newData_ = true;
-  if (Failed(GetData())) {
+  if (Failed(GetData()) || !SaveFiles()) {
     Log(" [ListGet]Dat Get NG!");
-    PutBackDiff();
     failed_ = true;
     return;
   }

@@ -1,4 +1,4 @@
-#include "plugin/filter/registration_cache.hpp"
+#include "plugin/listsvc/registration_cache.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "plugin/filter/block_list_codec.hpp"
+#include "plugin/listsvc/block_list_codec.hpp"
 
 #include <bzlib.h>
 
@@ -82,7 +82,6 @@ Bunzip2Result Bunzip2(std::string_view compressed, std::size_t maxOutput) {
     // there from one that goes on.
     if (used > maxOutput) {
       result.status = Bunzip2Result::Status::TooLarge;
-      used = maxOutput;
       break;
     }
     const std::size_t room = std::min(kOutputChunk, maxOutput + 1 - used);
@@ -92,10 +91,7 @@ Bunzip2Result Bunzip2(std::string_view compressed, std::size_t maxOutput) {
     const int code = BZ2_bzDecompress(&stream);
     used += room - stream.avail_out;
     if (code == BZ_STREAM_END) {
-      if (used > maxOutput) {
-        result.status = Bunzip2Result::Status::TooLarge;
-        used = maxOutput;
-      }
+      if (used > maxOutput) result.status = Bunzip2Result::Status::TooLarge;
       break;
     }
     if (code != BZ_OK) {
@@ -108,6 +104,9 @@ Bunzip2Result Bunzip2(std::string_view compressed, std::size_t maxOutput) {
     }
   }
   BZ2_bzDecompressEnd(&stream);
+  // Whatever ended the decoding, the byte of room beyond the limit is
+  // never part of the result.
+  used = std::min(used, maxOutput);
   result.data.resize(used);
   result.position = used;
   return result;

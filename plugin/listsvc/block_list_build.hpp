@@ -5,10 +5,12 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "plugin/filter/block_list_codec.hpp"
+#include "plugin/listsvc/block_list_codec.hpp"
 #include "plugin/core/block_list_lock.hpp"
 
 namespace sparrel {
@@ -32,7 +34,25 @@ struct BlockListStore {
 int BuildBaseList(const BlockListStore& store, const DecodePump& yield = {});
 // The epoch of "Sparrel.dif", or 2 when there is no diff file.
 long long ReadDiffEpoch(const std::string& folder, const ScrambleKey& key = ListScrambleKey());
-// 0 merged, 1 busy, 2 no diff file, 3 the lock was not obtained.
+// The same of a diff file's bytes (epoch 0 when too short), with the same log lines.
+long long ReadDiffEpochOf(std::string_view diffFile, const ScrambleKey& key = ListScrambleKey());
+// 0 merged, 1 busy, 2 no diff file, 3 the lock was not obtained. A diff of
+// another epoch than the data file's (known from its stamp) is left out:
+// the master list is the base list alone then.
 int MergeDiff(const BlockListStore& store, const DecodePump& yield = {});
+
+// Which list the data file on disk is. The download writes the stamp, the
+// epoch and a fingerprint of the new data file, into [Set] "DataStamp" of
+// "Sparrel.ini" before it replaces "Sparrel.dat", and saves the new diff
+// only after that. However a kill interrupts the three saves, a diff that
+// does not belong to the data file beside it is recognised: the stamp
+// matches the data file and names another epoch. A stamp that does not match
+// the data file (the kill came before the data file was replaced) says
+// nothing, and the files stand as they were.
+inline constexpr const char* kDataStampKey = "DataStamp";
+std::string DataStampOf(std::uint32_t epoch, std::string_view dataFile);
+bool WriteDataStamp(const std::string& folder, std::uint32_t epoch, std::string_view dataFile);
+// The epoch of the data file in `folder` by its stamp; nothing when unknown.
+std::optional<std::uint32_t> DataFileEpoch(const std::string& folder);
 
 }  // namespace sparrel

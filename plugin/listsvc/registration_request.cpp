@@ -1,4 +1,4 @@
-#include "plugin/filter/registration_request.hpp"
+#include "plugin/listsvc/registration_request.hpp"
 
 #include "plugin/core/form_encoding.hpp"
 #include "plugin/core/http_request.hpp"
@@ -76,20 +76,24 @@ std::string ConfirmationCaption(Confirmation kind) {
 
 namespace {
 
-// One request with the registration time-out; the usual one is set back
-// whatever happens.
-std::string Send(RegistrationSender& sender, const std::string& url, const std::vector<std::string>& addresses,
-                 const std::string& tag) {
+// One request with the registration time-out (and, for a registration, the
+// service's host as its Host); the usual values are set back whatever
+// happens.
+std::string Send(RegistrationSender& sender, const std::string& url, std::string_view host,
+                 const std::vector<std::string>& addresses, const std::string& tag) {
   Log(" [" + tag + "]Start");
   for (const auto& address : addresses) Trace(" [" + tag + "] " + address);
   std::string result;
   try {
     if (sender.applyProxySettings) sender.applyProxySettings();
     sender.http.SetReadTimeout(sender.requestTimeOut);
+    sender.http.SetRequestHost(std::string(host));
     result = RegistrationResult(sender.http.Get(url));
   } catch (const std::exception&) {
-    result = "NGUnknown";
+    // Nothing went out (a proxy port that is no number): a failure without a text.
+    result = "NG";
   }
+  sender.http.SetRequestHost("");
   sender.http.SetReadTimeout(sender.httpTimeOut);
   if (!ContainsText(result, "NG")) Log(" [" + tag + "]OK!");
   return result;
@@ -99,18 +103,19 @@ std::string Send(RegistrationSender& sender, const std::string& url, const std::
 
 RegistrationSender CurrentRegistrationSender() {
   const auto& s = CurrentSettings();
-  return RegistrationSender{HttpClient(), ApplyProxySettings, s.randomId, static_cast<std::uint32_t>(s.httpTimeOut),
-                            kRegistrationTimeoutMs};
+  return RegistrationSender{HttpClient(), ApplyProxySettings, s.randomId, s.directory.spamCheckHost,
+                            static_cast<std::uint32_t>(s.httpTimeOut), kRegistrationTimeoutMs};
 }
 
 std::string SendSpamIps(RegistrationSender& sender, std::string_view registUrl,
                         const std::vector<std::string>& addresses) {
-  return Send(sender, SpamRegistrationUrl(registUrl, addresses, sender.randomId), addresses, "SpamReg(IPCheck)");
+  return Send(sender, SpamRegistrationUrl(registUrl, addresses, sender.randomId), sender.spamCheckHost, addresses,
+              "SpamReg(IPCheck)");
 }
 
 std::string SendCheckRequest(RegistrationSender& sender, std::string_view checkRequestHost,
                              const std::vector<std::string>& addresses, std::string_view subject) {
-  return Send(sender, CheckRequestUrl(checkRequestHost, addresses, sender.randomId, subject), addresses,
+  return Send(sender, CheckRequestUrl(checkRequestHost, addresses, sender.randomId, subject), "", addresses,
               "CheckListAdd");
 }
 

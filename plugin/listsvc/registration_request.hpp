@@ -21,7 +21,8 @@ inline constexpr std::uint32_t kRegistrationTimeoutMs = 7000;
 // for any other "ERROR:", and empty (a success) for anything else.
 std::string RegistrationResultOf(std::string_view body);
 // RegistrationResult of a request that failed: "NG" + the error's text for
-// a transport failure, "NGUnknown" for any other.
+// a transport failure, "NGUnknown" for any other. A request that could not
+// be made at all (an error raised before it went out) gives "NG".
 std::string RegistrationFailure(const platform::HttpResponse& response);
 // The result of a whole request: the failure, or the reply's words.
 std::string RegistrationResult(const platform::HttpResponse& response);
@@ -50,6 +51,7 @@ struct RegistrationSender {
   PluginHttpClient& http;
   std::function<void()> applyProxySettings;  // the proxy of the settings, before connecting
   std::string randomId;                      // the installation's identifier
+  std::string spamCheckHost;                 // "SpamCheckHost": a registration's Host
   std::uint32_t httpTimeOut = 1000;          // the read time-out set back afterwards
   std::uint32_t requestTimeOut = kRegistrationTimeoutMs;
 };
@@ -57,8 +59,9 @@ struct RegistrationSender {
 RegistrationSender CurrentRegistrationSender();
 
 // SendSpamIps: "SpamRegistURL" + the addresses from the last to the first +
-// "&ID=" + RandomID, with a 7-second read time-out. Never raises: a failure
-// is in the result ("NG..."). Logs " [SpamReg(IPCheck)]...".
+// "&ID=" + RandomID, with a 7-second read time-out and "SpamCheckHost" as
+// the request's Host, whatever host the address names. Never raises: a
+// failure is in the result ("NG..."). Logs " [SpamReg(IPCheck)]...".
 std::string SendSpamIps(RegistrationSender& sender, std::string_view registUrl,
                         const std::vector<std::string>& addresses);
 // SendCheckRequest: the same to the check-request service with the subject.

@@ -3,10 +3,12 @@
 // epoch is newer than ours (or the data file is missing), the data file,
 // then rebuilds the tables.
 //
-// A downloaded data file replaces "Sparrel.dat" only after it decoded in
-// full, and a diff fetched for a data file that then failed is put back to
-// the previous one, so a broken or hostile reply leaves the files and the
-// tables as they were.
+// Both files are fetched into memory first and saved only when all that
+// was needed came in: a data file only after it decoded in full, stamped
+// before it replaces "Sparrel.dat", and its diff after it. A broken or
+// hostile reply leaves the files and the tables as they were, and a kill
+// between the saves leaves no diff that would be merged into a data file it
+// does not belong to (DataFileEpoch, block_list_build.hpp).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -16,7 +18,7 @@
 #include "plugin/core/http_request.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/service_settings.hpp"
-#include "plugin/filter/block_list_build.hpp"
+#include "plugin/listsvc/block_list_build.hpp"
 
 namespace sparrel {
 

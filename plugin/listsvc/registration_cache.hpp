@@ -1,12 +1,13 @@
 // RegistrationCache: the IP addresses (dotted texts) waiting to be sent to
-// the list server, in memory only. It starts sorted (text order, which for
-// addresses is the same with or without case) and without duplicates; the
-// situation check and the registration-check request switch it for the rest
-// of the run to insertion order with duplicates kept.
+// the list server as spam senders, in memory only. It is sorted (text order,
+// which for addresses is the same with or without case) and without
+// duplicates, unless switched to insertion order with duplicates kept.
 //
-// Filled by the spam registration, by the incoming filter on a Bayes verdict
-// (when registrations are cached) and by the two checks; emptied by the
-// requests and, 99 addresses at a time, by the minute tick.
+// Filled by the spam registration and by the incoming filter on a Bayes
+// verdict (when registrations are cached); emptied by the registration and,
+// 99 addresses at a time, by the minute tick. The situation check and the
+// registration-check request keep their addresses apart: whatever is in
+// here ends up reported as spam.
 #pragma once
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "plugin/filter/service_directory.hpp"
+#include "plugin/listsvc/service_directory.hpp"
 
 #include "plugin/core/text.hpp"
 #include "plugin/core/value_forms.hpp"

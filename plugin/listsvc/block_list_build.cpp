@@ -1,7 +1,10 @@
-#include "plugin/filter/block_list_build.hpp"
+#include "plugin/listsvc/block_list_build.hpp"
 
 #include "platform/files.hpp"
+#include "platform/profile.hpp"
 #include "plugin/core/log.hpp"
+#include "plugin/core/settings_store.hpp"
+#include "plugin/core/text.hpp"
 
 namespace sparrel {
 namespace {
@@ -23,19 +26,59 @@ void LogDecompression(const Bunzip2Result& result, std::size_t streamSize) {
   }
 }
 
+// Size and FNV-1a hash of a file's bytes: enough to tell two list files
+// apart, cheap beside decoding one.
+std::string Fingerprint(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const unsigned char c : bytes) hash = (hash ^ c) * 0x100000001b3ull;
+  std::string hex(16, '0');
+  for (auto digit = hex.rbegin(); digit != hex.rend(); ++digit, hash >>= 4) *digit = "0123456789abcdef"[hash & 15];
+  return std::to_string(bytes.size()) + ":" + hex;
+}
+
+}  // namespace
+
+std::string DataStampOf(std::uint32_t epoch, std::string_view dataFile) {
+  return std::to_string(epoch) + ":" + Fingerprint(dataFile);
+}
+
+bool WriteDataStamp(const std::string& folder, std::uint32_t epoch, std::string_view dataFile) {
+  return platform::WriteProfileValue(folder + kSettingsFile, "Set", kDataStampKey, DataStampOf(epoch, dataFile));
+}
+
+std::optional<std::uint32_t> DataFileEpoch(const std::string& folder) {
+  const std::string stamp = platform::ReadProfileValue(folder + kSettingsFile, "Set", kDataStampKey, "");
+  const auto colon = stamp.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const auto epoch = TryInteger(stamp.substr(0, colon));
+  if (!epoch || *epoch < 0 || *epoch > 0xFFFFFFFFll) return std::nullopt;
+  const auto data = platform::ReadFile(folder + kDataFile);
+  if (!data || stamp != DataStampOf(static_cast<std::uint32_t>(*epoch), *data)) return std::nullopt;
+  return static_cast<std::uint32_t>(*epoch);
+}
+
+namespace {
+
+// The start both builds share, logged under `tag`: 1 while the master list
+// is busy, 2 without their file, nothing when they can go on.
+std::optional<int> RefusedBuild(const BlockListStore& store, const std::string& tag, const std::string& path) {
+  Log(" [" + tag + "]Start");
+  if (store.lock.Held()) {
+    Log(" [" + tag + "]Busy...");
+    return 1;
+  }
+  if (!platform::FileExists(path)) {
+    Log(" [" + tag + "]Data File Not Found! is Exit...");
+    return 2;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int BuildBaseList(const BlockListStore& store, const DecodePump& yield) {
-  Log(" [ListCreate]Start");
-  if (store.lock.Held()) {
-    Log(" [ListCreate]Busy...");
-    return 1;
-  }
   const std::string path = store.folder + kDataFile;
-  if (!platform::FileExists(path)) {
-    Log(" [ListCreate]Data File Not Found! is Exit...");
-    return 2;
-  }
+  if (const auto refused = RefusedBuild(store, "ListCreate", path)) return *refused;
   auto bytes = platform::ReadFile(path);
   if (!bytes) {
     Log(" [ListCreate]MemoryReadError(1) 0:0");
@@ -55,34 +98,36 @@ int BuildBaseList(const BlockListStore& store, const DecodePump& yield) {
 }
 
 long long ReadDiffEpoch(const std::string& folder, const ScrambleKey& key) {
-  Log(" [DiffEpoch]Start");
   const std::string path = folder + kDiffFile;
   if (!platform::FileExists(path)) {
+    Log(" [DiffEpoch]Start");
     Log(" [ListEpoch]Data File Not Found! is Exit...");
     return 2;
   }
+  return ReadDiffEpochOf(platform::ReadFile(path).value_or(""), key);
+}
+
+long long ReadDiffEpochOf(std::string_view diffFile, const ScrambleKey& key) {
+  Log(" [DiffEpoch]Start");
   // A file too short to hold an epoch counts as epoch 0: never newer than ours.
-  const long long epoch = DiffEpochOf(platform::ReadFile(path).value_or(""), key).value_or(0);
+  const long long epoch = DiffEpochOf(diffFile, key).value_or(0);
   Log(" [DiffEpoch]Epoch to " + std::to_string(epoch));
   Log(" [DiffEpoch]End");
   return epoch;
 }
 
 int MergeDiff(const BlockListStore& store, const DecodePump& yield) {
-  Log(" [ListDiff]Start");
-  if (store.lock.Held()) {
-    Log(" [ListDiff]Busy...");
-    return 1;
-  }
   const std::string path = store.folder + kDiffFile;
-  if (!platform::FileExists(path)) {
-    Log(" [ListDiff]Data File Not Found! is Exit...");
-    return 2;
-  }
+  if (const auto refused = RefusedBuild(store, "ListDiff", path)) return *refused;
   std::string bytes = platform::ReadFile(path).value_or("");
   Unscramble(bytes, store.key, yield);
   Log(" [ListDiff]Data Loaded OK");
-  const BlockListDiff diff = DecodeDiff(bytes, yield);
+  BlockListDiff diff = DecodeDiff(bytes, yield);
+  if (const auto dataEpoch = DataFileEpoch(store.folder); dataEpoch && *dataEpoch != diff.epoch) {
+    Log(" [ListDiff]Diff Epoch " + std::to_string(diff.epoch) + " is not Data Epoch " + std::to_string(*dataEpoch) +
+        " Skip...");
+    diff = BlockListDiff{};
+  }
   try {
     store.lock.Take(1);
   } catch (const platform::LockError&) {
