@@ -19,8 +19,12 @@ struct HttpProxy {
   std::string user, password;
 };
 
-// A request's total time-out in read time-outs, unless it sets its own.
+// A request's total time-out, unless it sets its own: five read time-outs,
+// but never less than a minute, so that a whole block-list file still
+// arrives over a slow line (1.4 MB in a minute is about 200 kbit/s) while a
+// server that trickles bytes cannot hold the caller for ever.
 inline constexpr std::uint32_t kTotalTimeoutFactor = 5;
+inline constexpr std::uint64_t kMinTotalTimeoutMs = 60000;
 
 struct HttpRequestOptions {
   std::vector<std::pair<std::string, std::string>> headers;  // sent in this order
@@ -31,13 +35,21 @@ struct HttpRequestOptions {
   std::uint32_t readTimeoutMs = 1000;
   // Longest time from the connection standing to the end of the reply, so a
   // server that trickles bytes cannot hold the caller; 0 gives
-  // kTotalTimeoutFactor times the read time-out. Fails like a read time-out.
+  // TotalTimeoutMs's default. Fails like a read time-out.
   std::uint32_t totalTimeoutMs = 0;
   std::uint32_t connectTimeoutMs = 10000;
   // A longer body fails with HttpError::TooLarge before it is held in memory.
   std::uint64_t maxBodyBytes = 64ull << 20;
   int maxRedirects = 1;
 };
+
+// The total time a request may take once connected (a 64-bit count: the
+// read time-out is a user's setting and may be near the 32-bit limit).
+inline std::uint64_t TotalTimeoutMs(const HttpRequestOptions& options) {
+  if (options.totalTimeoutMs) return options.totalTimeoutMs;
+  const std::uint64_t fromReads = std::uint64_t{options.readTimeoutMs} * kTotalTimeoutFactor;
+  return fromReads > kMinTotalTimeoutMs ? fromReads : kMinTotalTimeoutMs;
+}
 
 enum class HttpError {
   None,

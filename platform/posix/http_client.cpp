@@ -176,17 +176,9 @@ void CurlHttpClient::Configure(const std::string& url, const std::string* postBo
   curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers.get());
 }
 
-// The total time a request may take once connected (a 64-bit count: the
-// read time-out is a user's setting and may be near the 32-bit limit).
-std::chrono::milliseconds TotalTimeout(const HttpRequestOptions& options) {
-  const std::uint64_t ms = options.totalTimeoutMs ? options.totalTimeoutMs
-                                                  : std::uint64_t{options.readTimeoutMs} * kTotalTimeoutFactor;
-  return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(ms));
-}
-
 CURLcode CurlHttpClient::Run(const HttpRequestOptions& options, Transfer& t, bool& timedOut) {
   const auto readTimeout = std::chrono::milliseconds(options.readTimeoutMs);
-  const auto totalTimeout = TotalTimeout(options);
+  const auto totalTimeout = std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(TotalTimeoutMs(options)));
   curl_multi_add_handle(multi_, easy_);
   CURLcode result = CURLE_OK;
   for (;;) {

@@ -52,6 +52,8 @@ class PluginHttpClient {
   void ApplyProxy(const platform::HttpProxy& proxy);
   void SetReadTimeout(std::uint32_t ms) { options_.readTimeoutMs = ms; }
   std::uint32_t ReadTimeout() const { return options_.readTimeoutMs; }
+  // 0: the platform's default (platform::TotalTimeoutMs).
+  void SetTotalTimeout(std::uint32_t ms) { options_.totalTimeoutMs = ms; }
   // The Host value of the following requests, when it differs from the
   // address's host (a registration names the service's host); empty: the
   // address's. A value that is no host name is not sent.

@@ -108,18 +108,34 @@ TEST_F(HttpRequestTest, ASilentServerTimesOutAndAClosedPortFails) {
 }
 
 // Each byte comes well within the read time-out, but the whole reply would
-// take 4 s: the total time-out of five read time-outs ends it as a time-out.
+// take 4 s: a total time-out of 1.5 s ends it as a time-out.
 TEST_F(HttpRequestTest, AServerThatTricklesBytesTimesOutAsAWhole) {
   auto http = NewClient();
   http.SetReadTimeout(300);
+  http.SetTotalTimeout(1500);
   EXPECT_EQ(http.HttpRequest("Get", server_.Url("/trickle"), "", folder_.File("out")), "NGRead timed out.");
   EXPECT_FALSE(platform::FileExists(folder_.File("out")));
-  // A request of its own total time-out gets the whole reply.
+  // A request of a longer total time-out gets the whole reply.
   auto options = http.Options();
   options.totalTimeoutMs = 30000;
   const auto response = platform::NewHttpClient()->Get(server_.Url("/trickle"), options);
   EXPECT_TRUE(response.Ok()) << response.errorText;
   EXPECT_EQ(response.body, std::string(40, 't'));
+}
+
+// Every request has a total time-out: five read time-outs, at least a minute.
+TEST(HttpTotalTimeout, DefaultsToFiveReadTimeOutsAndAtLeastAMinute) {
+  struct Case {
+    std::uint32_t read, total;
+    std::uint64_t expected;
+  };
+  for (const auto& c : {Case{1000, 0, 60000}, Case{30000, 0, 150000}, Case{4294967295u, 0, 21474836475ull},
+                        Case{1000, 1500, 1500}}) {
+    platform::HttpRequestOptions options;
+    options.readTimeoutMs = c.read;
+    options.totalTimeoutMs = c.total;
+    EXPECT_EQ(platform::TotalTimeoutMs(options), c.expected) << c.read << " " << c.total;
+  }
 }
 
 TEST_F(HttpRequestTest, MessagesArePumpedWhileARequestWaits) {
