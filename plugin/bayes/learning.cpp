@@ -409,7 +409,7 @@ bool LearnCommandMayRun() {
 // The single-mail commands learn the current mail; without one they say so
 // instead of counting a mail that was never learned.
 bool HasCurrentMail() {
-  if (CurrentSource()) return true;
+  if (!Api().CurrentMail().empty()) return true;
   Log(" [CmdLean]No Mail...");
   ShowBayesMessage(std::string(msg::kBayesNoMailSelected));
   return false;
