@@ -3,6 +3,7 @@
 #include "installer/uninstaller_dialog.hpp"
 #include "installer/wizard.hpp"
 #include "platform/box_text.hpp"
+#include "platform/files.hpp"
 
 namespace nestwing {
 namespace {
@@ -98,11 +99,16 @@ Answer TerminalFrontEnd::ShowBox(const std::string& text, const std::string& cap
   }
 }
 
+// Like the system's folder browser, only a folder that exists can be chosen:
+// an answer meant for another box ("yes", "next") is not taken as a path.
 std::optional<std::string> TerminalFrontEnd::BrowseForFolder(const std::string& title) {
   out_ << "[browse] " << Indented(title) << "\n";
-  const auto folder = Ask("  folder (empty: cancel)> ");
-  if (!folder || folder->empty()) return std::nullopt;
-  return folder;
+  for (;;) {
+    const auto folder = Ask("  folder (empty: cancel)> ");
+    if (!folder || folder->empty()) return std::nullopt;
+    if (platform::FolderExists(*folder)) return folder;
+    Unknown(*folder, "[browse] " + title.substr(0, title.find('\n')));
+  }
 }
 
 void TerminalFrontEnd::Notice(const std::string& text) { out_ << "[" << text << "]\n"; }

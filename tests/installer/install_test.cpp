@@ -102,6 +102,10 @@ TEST(Install, WithoutTheHostsEntryOnlyExtractionIsPossible) {
   // A folder without the mail client's program is not accepted; one with it is.
   run = l.Install({l.Root().string(), "cancel"});
   EXPECT_TRUE(Has(run.transcript, "(*) [e] Extraction only."));
+  // A queued answer that names no folder was meant for another box.
+  run = l.Install({"yes", "next", "finish"});
+  EXPECT_EQ(run.exitCode, kStoppedEarly);
+  EXPECT_TRUE(Has(run.transcript, "The answer \"yes\" fits no choice of the box \"[browse] Specify K2's folder.\".")) << run.transcript;
   run = l.Install({l.Prog().string(), "next", "finish"});
   EXPECT_TRUE(fs::exists(l.Prog() / "PlugIns" / "libsparrel.so"));
   EXPECT_TRUE(fs::exists(l.Prog() / "Sparrel.pul"));
