@@ -1,4 +1,6 @@
 // kestrix-sim: plays the mail client Kestrix K2 for its plug-ins.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 
@@ -7,6 +9,7 @@
 #include "kestrix-sim/options.hpp"
 #include "kestrix-sim/plugin_loader.hpp"
 #include "kestrix-sim/session.hpp"
+#include "kestrix-sim/terminal_forms.hpp"
 #include "kestrix-sim/terminal_ui.hpp"
 #include "platform/files.hpp"
 #include "platform/main_window.hpp"
@@ -86,8 +89,12 @@ int main(int argc, char** argv) {
     }
     answers = kestrix::ReadAnswers(*text);
   }
-  kestrix::TerminalUi ui(options->answer, answers, options->shift, options->ctrl);
+  // Boxes, forms and dialogs take their answers from one queue, in the order they ask.
+  kestrix::AnswerQueue queue(std::move(answers), ::isatty(STDIN_FILENO) ? &std::cin : nullptr);
+  kestrix::TerminalUi ui(options->answer, queue, options->shift, options->ctrl);
   platform::SetUi(&ui);
+  kestrix::TerminalForms forms(queue, ui);
+  platform::forms::SetFormHost(&forms);
   // Offline, the plug-ins' own connection test agrees with KXA_Connect.
   platform::OfflineNetwork offline;
   if (options->offline) platform::SetNetwork(&offline);
@@ -99,6 +106,7 @@ int main(int argc, char** argv) {
     kestrix::Host host(*options, store);
     host.SetCurrentFolder(mailbox + kestrix::kInboxName + "\\");
     kestrix::Session session(host, ui, std::cout);
+    session.SetForms(&forms, &queue);
     session.SetWindow(&window);
     std::vector<std::string> libraries;
     if (!kestrix::Session::IsOffline(options->command[0])) {
@@ -113,6 +121,7 @@ int main(int argc, char** argv) {
     status = session.Run(options->command);
     session.Finish();
   }
+  platform::forms::SetFormHost(nullptr);
   platform::SetUi(nullptr);
   platform::SetNetwork(nullptr);
   return status;

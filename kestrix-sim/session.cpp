@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "kestrix-sim/converters.hpp"
@@ -134,8 +135,13 @@ void Session::OpenMail(const std::string& mailId) {
 
 int Session::Run(const std::vector<std::string>& args) {
   const int errorBoxes = ui_.errorBoxes();
+  const int misfits = queue_ ? queue_->misfits() : 0;
   const int status = Dispatch(args);
-  if (status != kOk || ui_.errorBoxes() == errorBoxes) return status;
+  if (status != kOk) return status;
+  // A queued answer or action that did not fit what was asked: the script
+  // and the plug-in are out of step, and what followed is not what was meant.
+  if (queue_ && queue_->misfits() != misfits) return Fail(kFailed, args[0] + ": a queued answer was refused");
+  if (ui_.errorBoxes() == errorBoxes) return status;
   // The callbacks of a menu command answer nothing; a refusal or a failure
   // reaches the user as an error box, and so it reaches the exit status.
   return Fail(kFailed, args[0] + ": a plug-in showed an error box");
@@ -161,7 +167,7 @@ struct Session::Commands {
       {"menu", [](Session& s, const Args&) { return s.Menu(); }},
       {"run", [](Session& s, const Args& a) { return s.RunItem(a); }},
       {"tick", [](Session& s, const Args& a) { return s.Tick(a); }},
-      {"setup", [](Session& s, const Args&) { return s.Setup(); }},
+      {"setup", [](Session& s, const Args& a) { return s.Setup(a); }},
       {"send", [](Session& s, const Args& a) { return s.Send(a); }},
       {"info", [](Session& s, const Args&) { return s.Info(); }},
       {"compose", [](Session& s, const Args& a) { return s.Compose(a); }},
@@ -492,13 +498,27 @@ int Session::Tick(const std::vector<std::string>& args) {
   return kOk;
 }
 
-int Session::Setup() {
+int Session::Setup(const std::vector<std::string>& args) {
+  std::string pictures;
+  if (args.size() == 2 && args[0] == "--pictures") {
+    pictures = std::filesystem::absolute(args[1]).lexically_normal().string();
+    if (!platform::CreateFolders(pictures)) return Fail(kFailed, "setup: cannot create " + pictures);
+  } else if (!args.empty()) {
+    return Fail(kUsage, "setup takes nothing or --pictures DIR");
+  }
+  const int failures = forms_ ? forms_->pictureFailures() : 0;
+  const int written = forms_ ? forms_->picturesWritten() : 0;
+  if (forms_) forms_->SetPicturesFolder(pictures);
   plugins_.ForEach([&](Plugin& p) {
     if (!p.KXC_OnPlugInSetup) return;
     const int result = p.KXC_OnPlugInSetup(host_.windows().main);
     plugins_.Trace(p, "KXC_OnPlugInSetup", result);
     out_ << "setup\t" << p.name << "\t" << result << "\n";
   });
+  if (!forms_ || pictures.empty()) return kOk;
+  forms_->SetPicturesFolder("");
+  if (forms_->pictureFailures() != failures) return Fail(kFailed, "setup: a picture could not be written");
+  out_ << "pictures\t" << forms_->picturesWritten() - written << "\t" << pictures << "\n";
   return kOk;
 }
 

@@ -9,6 +9,7 @@
 #include "kestrix-sim/host.hpp"
 #include "kestrix-sim/menus.hpp"
 #include "kestrix-sim/plugin_loader.hpp"
+#include "kestrix-sim/terminal_forms.hpp"
 #include "kestrix-sim/terminal_ui.hpp"
 #include "platform/main_window.hpp"
 
@@ -40,6 +41,13 @@ class Session final {
   // Whether `command` names a command of Run (or "register", which main handles).
   static bool IsCommand(const std::string& command);
 
+  // The forms' front end (for setup --pictures) and the answer queue whose
+  // refused lines fail the command they came in.
+  void SetForms(TerminalForms* forms, AnswerQueue* queue) {
+    forms_ = forms;
+    queue_ = queue;
+  }
+
   // The main window whose close request ends "wait" and a script.
   void SetWindow(const platform::MainWindow* window) { window_ = window; }
 
@@ -54,7 +62,7 @@ class Session final {
   int UiState(int commandId);
   int RunItem(const std::vector<std::string>& args);
   int Tick(const std::vector<std::string>& args);
-  int Setup();
+  int Setup(const std::vector<std::string>& args);
   int Send(const std::vector<std::string>& args);
   int Info();
   int Compose(const std::vector<std::string>& args);
@@ -82,6 +90,8 @@ class Session final {
   PluginSet plugins_;
   HostMenus menus_;
   const platform::MainWindow* window_ = nullptr;
+  TerminalForms* forms_ = nullptr;
+  AnswerQueue* queue_ = nullptr;
   bool inScript_ = false;
   bool warnedParameterOwner_ = false;
 };

@@ -1,8 +1,6 @@
 #include "kestrix-sim/text.hpp"
 #include "kestrix-sim/terminal_ui.hpp"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <iostream>
 
@@ -31,21 +29,8 @@ std::string Indented(const std::string& utf8) {
 
 }  // namespace
 
-std::deque<std::string> ReadAnswers(const std::string& text) {
-  std::deque<std::string> answers;
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    const auto end = text.find('\n', pos);
-    const std::string line = TrimBlanks(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
-    if (!line.empty() && line[0] != '#') answers.push_back(Lower(line));
-    if (end == std::string::npos) break;
-    pos = end + 1;
-  }
-  return answers;
-}
-
-TerminalUi::TerminalUi(std::string answer, std::deque<std::string> queue, bool shift, bool ctrl)
-    : answer_(Lower(std::move(answer))), queue_(std::move(queue)), shift_(shift), ctrl_(ctrl) {}
+TerminalUi::TerminalUi(std::string answer, AnswerQueue& queue, bool shift, bool ctrl, std::ostream& screen)
+    : answer_(Lower(std::move(answer))), queue_(queue), screen_(screen), shift_(shift), ctrl_(ctrl) {}
 
 Answer TerminalUi::Choose(const std::string& word, Buttons buttons, Answer defaultButton, bool& ok) {
   const auto answer = platform::AnswerOfWord(word, buttons, defaultButton);
@@ -57,35 +42,36 @@ Answer TerminalUi::ShowMessageBox(const std::string& text, const std::string& ca
                                   Buttons buttons, Answer defaultButton) {
   ++boxes_;
   defaultButton = platform::DefaultButtonOf(buttons, defaultButton);
-  std::cerr << "[box " << platform::Cp932ToUtf8(caption) << "]" << IconText(icon) << " "
-            << Indented(platform::Cp932ToUtf8(text)) << " " << ButtonsText(buttons)
-            << platform::DefaultButtonText(buttons, defaultButton);
+  screen_ << "[box " << platform::Cp932ToUtf8(caption) << "]" << IconText(icon) << " "
+          << Indented(platform::Cp932ToUtf8(text)) << " " << ButtonsText(buttons)
+          << platform::DefaultButtonText(buttons, defaultButton);
   Answer answer = defaultButton;
   bool ok = true;
-  if (!queue_.empty()) {
-    answer = Choose(queue_.front(), buttons, defaultButton, ok);
-    queue_.pop_front();
+  if (const auto queued = queue_.Next()) {
+    answer = Choose(Lower(*queued), buttons, defaultButton, ok);
+    // A line meant for a form or a dialog: the queue is out of step with what the plug-in asks.
+    if (!ok) {
+      screen_ << " (queued answer '" << *queued << "' fits no button)";
+      queue_.Misfit();
+    }
   } else if (!answer_.empty()) {
     answer = Choose(answer_, buttons, defaultButton, ok);
-  } else if (::isatty(STDIN_FILENO) && buttons != Buttons::Ok) {
-    for (;;) {
-      std::cerr << " ? " << std::flush;
-      std::string line;
-      if (!std::getline(std::cin, line)) break;
-      answer = Choose(Lower(TrimBlanks(line)), buttons, defaultButton, ok);
+  } else if (queue_.interactive() && buttons != Buttons::Ok) {
+    while (const auto line = queue_.Ask(screen_, " ? ")) {
+      answer = Choose(Lower(*line), buttons, defaultButton, ok);
       if (ok) break;
-      std::cerr << "(answer yes, no, ok or cancel)";
+      screen_ << "(answer yes, no, ok or cancel)";
     }
   }
-  std::cerr << " -> " << AnswerText(answer) << std::endl;
+  screen_ << " -> " << AnswerText(answer) << std::endl;
   if (icon == platform::Icon::Error) ++errorBoxes_;
   return answer;
 }
 
-void TerminalUi::Beep(platform::Sound) { std::cerr << "[beep]" << std::endl; }
+void TerminalUi::Beep(platform::Sound) { screen_ << "[beep]" << std::endl; }
 
 bool TerminalUi::PlaySoundFile(const std::string& path) {
-  std::cerr << "[sound] " << platform::Cp932ToUtf8(path) << std::endl;
+  screen_ << "[sound] " << platform::Cp932ToUtf8(path) << std::endl;
   return platform::FileExists(path);
 }
 

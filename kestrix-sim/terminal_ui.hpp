@@ -1,20 +1,21 @@
 // The desktop services as a terminal shows them: message boxes are printed
 // on stderr in UTF-8 as "[box CAPTION] TEXT [Buttons] -> Answer" (with
 // " (default No)" after the buttons when the default is not the first), and
-// answered from the scripted queue (--answers), else by --answer, else
-// interactively when stdin is a terminal (an empty line takes the default),
-// else with the default button.
+// answered from the answer queue (--answers, shared with the forms), else
+// by --answer, else interactively when stdin is a terminal (an empty line
+// takes the default), else with the default button.
 #pragma once
-#include <deque>
+#include <iostream>
 #include <string>
 
+#include "kestrix-sim/answer_queue.hpp"
 #include "platform/ui.hpp"
 
 namespace kestrix {
 
 class TerminalUi final : public platform::Ui {
  public:
-  TerminalUi(std::string answer, std::deque<std::string> queue, bool shift, bool ctrl);
+  TerminalUi(std::string answer, AnswerQueue& queue, bool shift, bool ctrl, std::ostream& screen = std::cerr);
 
   using platform::Ui::ShowMessageBox;
   platform::Answer ShowMessageBox(const std::string& text, const std::string& caption, platform::Icon icon,
@@ -33,14 +34,12 @@ class TerminalUi final : public platform::Ui {
   static platform::Answer Choose(const std::string& word, platform::Buttons buttons, platform::Answer defaultButton,
                                  bool& ok);
   std::string answer_;
-  std::deque<std::string> queue_;
+  AnswerQueue& queue_;
+  std::ostream& screen_;
   bool shift_, ctrl_;
   bool starting_ = false;
   int boxes_ = 0;
   int errorBoxes_ = 0;
 };
-
-// Reads an answers file: one answer a line (yes, no, ok, cancel); blank lines and # comments are skipped.
-std::deque<std::string> ReadAnswers(const std::string& text);
 
 }  // namespace kestrix

@@ -14,6 +14,7 @@
 #include "kestrix-sim/message.hpp"
 #include "platform/files.hpp"
 #include "platform/text_codec.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -21,19 +22,7 @@ using namespace kestrix;
 
 std::string Sjis(const char* utf8) { return platform::Utf8ToCp932(utf8); }
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/kestrix-sim-parts-XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-    path_ += "/";
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using sparrel::test::TempDir;
 
 TEST(Converters, Iso2022JpRoundTripKeepsNecSpecialCharacters) {
   const std::string text = Sjis("日本語テキスト ① ｶﾅ abc");

@@ -1,0 +1,620 @@
+#include "platform/forms/picture.hpp"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <glib.h>
+#include <pango/pangocairo.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/files.hpp"
+#include "platform/text_codec.hpp"
+
+namespace platform::forms {
+namespace {
+
+struct Rgb {
+  double r, g, b;
+};
+constexpr Rgb Hex(unsigned v) {
+  return {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0};
+}
+
+// The colours of a classic desktop theme.
+constexpr Rgb kFace = Hex(0xECE9D8);        // the window's background
+constexpr Rgb kPage = Hex(0xFAFAF6);        // a page and its active tab
+constexpr Rgb kTab = Hex(0xD4D0C0);         // an inactive tab
+constexpr Rgb kTitle = Hex(0x0A246A);       // the caption bar
+constexpr Rgb kInk = Hex(0x000000);
+constexpr Rgb kGreyInk = Hex(0xA0A0A0);     // a disabled control's text
+constexpr Rgb kLink = Hex(0x0000CC);
+constexpr Rgb kWhite = Hex(0xFFFFFF);
+constexpr Rgb kBorder = Hex(0x7F9DB9);      // edit, list and check box borders
+constexpr Rgb kFrame = Hex(0xB0AC9C);       // group and page frames
+constexpr Rgb kButton = Hex(0xF4F3EE);
+constexpr Rgb kButtonEdge = Hex(0x003C74);
+constexpr Rgb kTick = Hex(0x21A121);
+constexpr Rgb kSelected = Hex(0x316AC5);    // a grid's selected cell, a progress bar
+constexpr Rgb kFixed = Hex(0xDCD8C8);       // a grid's fixed cells
+
+// A font with Japanese glyphs first; fontconfig falls back for the rest.
+constexpr const char* kFont = "IPAPGothic, IPAGothic, Noto Sans CJK JP, sans-serif";
+constexpr int kFontPixels = 12;
+constexpr int kMargin = 8;    // around the client area and inside frames
+constexpr int kGap = 5;       // between two controls of a column
+constexpr int kField = 20;    // height of edits, lists, buttons
+constexpr int kTabHeight = 20;
+constexpr int kBox = 13;      // check box and radio item
+constexpr int kGridRow = 18;
+constexpr int kGridRowsShown = 12;  // more rows are summed up in one line
+
+struct Size {
+  int w, h;
+};
+
+// The text of a model (CP932) as pango takes it: valid UTF-8.
+std::string Utf8(const std::string& cp932) {
+  const std::string converted = Cp932ToUtf8(cp932);
+  gchar* valid = g_utf8_make_valid(converted.data(), static_cast<gssize>(converted.size()));
+  std::string out(valid);
+  g_free(valid);
+  return out;
+}
+
+// fontconfig loses a few bytes while it reads its configuration, once per
+// process; reading it here, out of the leak checker's sight, keeps the
+// sanitized builds' leak reports to our own code.
+void LoadFontConfiguration() {
+  static const bool loaded = [] {
+#if defined(__SANITIZE_ADDRESS__)
+    const __lsan::ScopedDisabler notCounted;
+#endif
+    return FcInit() == FcTrue;
+  }();
+  (void)loaded;
+}
+
+class Painter {
+ public:
+  // A font map of its own, released with the painter: the shared default
+  // one would keep fontconfig's patterns for the life of the process.
+  explicit Painter(cairo_t* cr)
+      : cr_(cr), fonts_(pango_cairo_font_map_new()), context_(pango_font_map_create_context(fonts_)) {
+    pango_cairo_update_context(cr_, context_);
+    layout_ = pango_layout_new(context_);
+    PangoFontDescription* font = pango_font_description_from_string(kFont);
+    pango_font_description_set_absolute_size(font, kFontPixels * PANGO_SCALE);
+    pango_layout_set_font_description(layout_, font);
+    pango_font_description_free(font);
+  }
+  ~Painter() {
+    g_object_unref(layout_);
+    g_object_unref(context_);
+    g_object_unref(fonts_);
+  }
+  Painter(const Painter&) = delete;
+  Painter& operator=(const Painter&) = delete;
+
+  cairo_t* cr() const { return cr_; }
+
+  // `width` < 0: one line; else wrapped to that many pixels.
+  Size Measure(const std::string& utf8, int width = -1, bool bold = false) {
+    Set(utf8, width, bold, false);
+    Size size{};
+    pango_layout_get_pixel_size(layout_, &size.w, &size.h);
+    return size;
+  }
+  Size Text(int x, int y, const std::string& utf8, Rgb ink, int width = -1, bool bold = false,
+            bool underline = false) {
+    Set(utf8, width, bold, underline);
+    Size size{};
+    pango_layout_get_pixel_size(layout_, &size.w, &size.h);
+    Color(ink);
+    cairo_move_to(cr_, x, y);
+    pango_cairo_show_layout(cr_, layout_);
+    return size;
+  }
+  void Fill(double x, double y, double w, double h, Rgb color) {
+    Color(color);
+    cairo_rectangle(cr_, x, y, w, h);
+    cairo_fill(cr_);
+  }
+  // A one-pixel outline just inside the rectangle.
+  void Outline(double x, double y, double w, double h, Rgb color) {
+    Color(color);
+    cairo_set_line_width(cr_, 1);
+    cairo_rectangle(cr_, x + 0.5, y + 0.5, w - 1, h - 1);
+    cairo_stroke(cr_);
+  }
+  void Line(double x1, double y1, double x2, double y2, Rgb color, double width = 1) {
+    Color(color);
+    cairo_set_line_width(cr_, width);
+    cairo_move_to(cr_, x1, y1);
+    cairo_line_to(cr_, x2, y2);
+    cairo_stroke(cr_);
+  }
+  void Circle(double cx, double cy, double radius, Rgb fill, const Rgb* edge) {
+    Color(fill);
+    cairo_arc(cr_, cx, cy, radius, 0, 2 * G_PI);
+    if (!edge) {
+      cairo_fill(cr_);
+      return;
+    }
+    cairo_fill_preserve(cr_);
+    Color(*edge);
+    cairo_set_line_width(cr_, 1);
+    cairo_stroke(cr_);
+  }
+  void Clip(int x, int y, int w, int h) {
+    cairo_save(cr_);
+    cairo_rectangle(cr_, x, y, w, h);
+    cairo_clip(cr_);
+  }
+  void Unclip() { cairo_restore(cr_); }
+
+ private:
+  void Color(Rgb c) { cairo_set_source_rgb(cr_, c.r, c.g, c.b); }
+  void Set(const std::string& utf8, int width, bool bold, bool underline) {
+    pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
+    pango_layout_set_width(layout_, width < 0 ? -1 : width * PANGO_SCALE);
+    pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (bold) pango_attr_list_insert(attrs, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+    if (underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    pango_layout_set_attributes(layout_, attrs);
+    pango_attr_list_unref(attrs);
+  }
+
+  cairo_t* cr_;
+  PangoFontMap* fonts_;
+  PangoContext* context_;
+  PangoLayout* layout_;
+};
+
+// One drawing of the form. The same layout runs twice: once to learn how
+// much room the controls take, then to draw with the page control stretched
+// over the room the form's size leaves.
+class Drawing {
+ public:
+  Drawing(const Form& form, const Control& page, Painter& painter, int stretch)
+      : form_(form), p_(painter), stretch_(stretch) {
+    for (const Control* c = &page; c; c = c->parent()) chain_.push_back(c);
+  }
+
+  // Draws the caption bar and the client area; answers the client height used.
+  int Window() {
+    p_.Fill(0, 0, form_.width, kPictureCaptionHeight, kTitle);
+    p_.Text(6, (kPictureCaptionHeight - kFontPixels) / 2 - 2, Utf8(form_.root().caption), kWhite, -1, true);
+    const int top = kPictureCaptionHeight;
+    const int w = form_.width - 2 * kMargin;
+    std::vector<const Control*> others, buttons;
+    for (const auto& child : form_.root().children()) {
+      if (!child->visible) continue;
+      (child->kind == Kind::Button ? buttons : others).push_back(child.get());
+      if (!stretchTarget_ && child->kind == Kind::PageControl) stretchTarget_ = child.get();
+    }
+    int y = top + kMargin;
+    y += Flow(others, kMargin, y, w);
+    if (buttons.empty()) return y - top;
+    const int row = ButtonRowHeight(buttons, w);
+    const int rowY = std::max(y + kGap, top + form_.height - kMargin - row);
+    ButtonRow(buttons, kMargin, rowY, w, true);
+    return rowY + row + kMargin - top;
+  }
+
+ private:
+  // The page a page control shows in this picture.
+  const Control* Active(const Control& pages) const {
+    for (const Control* c : chain_) {
+      if (c->parent() == &pages) return c;
+    }
+    return pages.ActivePage();
+  }
+  static bool Enabled(const Control& c) {
+    for (const Control* at = &c; at; at = at->parent()) {
+      if (!at->enabled) return false;
+    }
+    return true;
+  }
+  static Rgb InkOf(const Control& c) { return Enabled(c) ? kInk : kGreyInk; }
+
+  static std::vector<const Control*> Children(const Control& c) {
+    std::vector<const Control*> out;
+    for (const auto& child : c.children()) out.push_back(child.get());
+    return out;
+  }
+
+  // A column of controls; runs of buttons share a row. Answers the height.
+  int Flow(const std::vector<const Control*>& controls, int x, int y, int w) {
+    const int start = y;
+    bool any = false;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      if (!controls[i]->visible) continue;
+      if (any) y += kGap;
+      any = true;
+      if (controls[i]->kind == Kind::Button) {
+        std::vector<const Control*> run;
+        for (; i < controls.size() && controls[i]->kind == Kind::Button; ++i) {
+          if (controls[i]->visible) run.push_back(controls[i]);
+        }
+        --i;
+        y += ButtonRow(run, x, y, w, false);
+      } else {
+        y += One(*controls[i], x, y, w);
+      }
+    }
+    return y - start;
+  }
+
+  int One(const Control& c, int x, int y, int w) {
+    switch (c.kind) {
+      case Kind::Label:
+      case Kind::LinkLabel: {
+        const bool link = c.kind == Kind::LinkLabel;
+        const Rgb ink = !Enabled(c) ? kGreyInk : link ? kLink : kInk;
+        return std::max(kFontPixels + 2, p_.Text(x, y, Utf8(c.caption), ink, w, false, link).h);
+      }
+      case Kind::CheckBox: return CheckBox(c, x, y, w);
+      case Kind::RadioGroup: return Framed(c, x, y, w, [&](int ix, int iy, int iw) { return RadioItems(c, ix, iy, iw); });
+      case Kind::Group:
+        return Framed(c, x, y, w, [&](int ix, int iy, int iw) { return Flow(Children(c), ix, iy, iw); });
+      case Kind::ComboList:
+      case Kind::Edit: return Field(c, x, y, w);
+      case Kind::Button: return ButtonRow({&c}, x, y, w, false);
+      case Kind::StringGrid: return Grid(c, x, y, w);
+      case Kind::ProgressBar: return Progress(c, x, y, w);
+      case Kind::PageControl: return Pages(c, x, y, w);
+      case Kind::Page:
+      case Kind::Form: return Flow(Children(c), x, y, w);
+    }
+    return 0;
+  }
+
+  int CheckBox(const Control& c, int x, int y, int w) {
+    const bool enabled = Enabled(c);
+    const int by = y + 2;
+    p_.Fill(x, by, kBox, kBox, enabled ? kWhite : kFace);
+    p_.Outline(x, by, kBox, kBox, enabled ? kBorder : kGreyInk);
+    if (c.checked) {
+      const Rgb tick = enabled ? kTick : kGreyInk;
+      p_.Line(x + 3, by + 6.5, x + 5.5, by + 9.5, tick, 2);
+      p_.Line(x + 5.5, by + 9.5, x + 10, by + 3.5, tick, 2);
+    }
+    const int th = p_.Text(x + kBox + 5, y, Utf8(c.caption), InkOf(c), std::max(1, w - kBox - 5)).h;
+    return std::max(kBox + 4, th);
+  }
+
+  int RadioItems(const Control& c, int x, int y, int w) {
+    const bool enabled = Enabled(c);
+    const int count = static_cast<int>(c.items.size());
+    const int columns = count > 8 ? 2 : 1;
+    const int perColumn = (count + columns - 1) / columns;
+    const int colW = w / columns;
+    const int rowH = kBox + 5;
+    for (int i = 0; i < count; ++i) {
+      const int ix = x + (i / perColumn) * colW;
+      const int iy = y + (i % perColumn) * rowH;
+      const Rgb edge = enabled ? kBorder : kGreyInk;
+      p_.Circle(ix + kBox / 2.0, iy + 2 + kBox / 2.0, kBox / 2.0 - 0.5, enabled ? kWhite : kFace, &edge);
+      if (i == c.itemIndex) p_.Circle(ix + kBox / 2.0, iy + 2 + kBox / 2.0, 3, enabled ? kTick : kGreyInk, nullptr);
+      p_.Clip(ix, iy, colW, rowH);
+      p_.Text(ix + kBox + 5, iy, Utf8(c.items[static_cast<std::size_t>(i)]), enabled ? kInk : kGreyInk);
+      p_.Unclip();
+    }
+    return perColumn * rowH;
+  }
+
+  // A framed box with its caption on the top line and `content` inside.
+  int Framed(const Control& c, int x, int y, int w, const std::function<int(int, int, int)>& content) {
+    const std::string caption = Utf8(c.caption);
+    const int captionH = caption.empty() ? 0 : p_.Measure(caption).h;
+    const int inner = content(x + kMargin, y + std::max(captionH, 4) + 4, w - 2 * kMargin);
+    const int h = std::max(captionH, 4) + 4 + inner + kMargin;
+    const double lineY = y + (caption.empty() ? 2 : captionH / 2) + 0.5;
+    const Rgb frame = kFrame;
+    p_.Line(x + 0.5, lineY, x + 0.5, y + h - 0.5, frame);
+    p_.Line(x + 0.5, y + h - 0.5, x + w - 0.5, y + h - 0.5, frame);
+    p_.Line(x + w - 0.5, y + h - 0.5, x + w - 0.5, lineY, frame);
+    if (caption.empty()) {
+      p_.Line(x + 0.5, lineY, x + w - 0.5, lineY, frame);
+    } else {
+      const int cw = std::min(p_.Measure(caption).w, w - 2 * kMargin - 4);
+      p_.Line(x + 0.5, lineY, x + kMargin - 2, lineY, frame);
+      p_.Line(x + kMargin + cw + 4, lineY, x + w - 0.5, lineY, frame);
+      p_.Clip(x + kMargin, y, cw + 4, captionH);
+      p_.Text(x + kMargin + 2, y, caption, InkOf(c));
+      p_.Unclip();
+    }
+    return h;
+  }
+
+  // An edit or a drop-down list: its caption (if any) before the box, or over it when the line is short.
+  int Field(const Control& c, int x, int y, int w) {
+    const bool enabled = Enabled(c);
+    const std::string caption = Utf8(c.caption);
+    int bx = x, by = y, captionH = 0;
+    if (!caption.empty()) {
+      const Size size = p_.Measure(caption);
+      captionH = size.h;
+      if (size.w + 6 + 120 <= w) {
+        p_.Text(x, y + (kField - size.h) / 2, caption, InkOf(c));
+        bx = x + size.w + 6;
+      } else {
+        captionH = p_.Text(x, y, caption, InkOf(c), w).h;
+        by = y + captionH + 2;
+      }
+    }
+    std::string value;
+    if (c.kind == Kind::ComboList) {
+      value = Utf8(c.ChosenItem());
+    } else if (c.masked) {
+      for (std::size_t i = 0, n = static_cast<std::size_t>(g_utf8_strlen(Utf8(c.text).c_str(), -1)); i < n; ++i) {
+        value += "\u25CF";
+      }
+    } else {
+      value = Utf8(c.text);
+    }
+    const int room = x + w - bx;
+    int bw = std::min(room, 240);
+    if (c.kind == Kind::ComboList) {
+      int widest = 60;
+      for (const auto& item : c.items) widest = std::max(widest, p_.Measure(Utf8(item)).w);
+      bw = std::min(room, widest + 30);
+    }
+    const bool writable = enabled && !c.readOnly;
+    p_.Fill(bx, by, bw, kField, writable ? kWhite : kFace);
+    p_.Outline(bx, by, bw, kField, enabled ? kBorder : kGreyInk);
+    int textRoom = bw - 8;
+    if (c.kind == Kind::ComboList) {
+      const int ax = bx + bw - 17;
+      p_.Fill(ax, by + 2, 15, kField - 4, enabled ? Hex(0xC1D3FB) : kFace);
+      cairo_move_to(p_.cr(), ax + 4, by + 8);
+      cairo_line_to(p_.cr(), ax + 11, by + 8);
+      cairo_line_to(p_.cr(), ax + 7.5, by + 12);
+      cairo_close_path(p_.cr());
+      cairo_set_source_rgb(p_.cr(), enabled ? 0.3 : 0.63, enabled ? 0.38 : 0.63, enabled ? 0.55 : 0.63);
+      cairo_fill(p_.cr());
+      textRoom -= 17;
+    }
+    p_.Clip(bx + 3, by, std::max(0, textRoom + 2), kField);
+    p_.Text(bx + 4, by + (kField - kFontPixels) / 2 - 2, value, enabled ? kInk : kGreyInk);
+    p_.Unclip();
+    return std::max(by - y + kField, captionH);
+  }
+
+  int ButtonWidth(const Control& c) { return std::max(75, p_.Measure(Utf8(c.caption)).w + 20); }
+
+  // Rows of buttons, left aligned, or right aligned for the form's own.
+  std::vector<std::vector<const Control*>> ButtonRows(const std::vector<const Control*>& buttons, int w) {
+    std::vector<std::vector<const Control*>> rows(1);
+    int used = 0;
+    for (const Control* b : buttons) {
+      const int bw = std::min(ButtonWidth(*b), w);
+      if (!rows.back().empty() && used + kGap + bw > w) {
+        rows.emplace_back();
+        used = 0;
+      }
+      used += (rows.back().empty() ? 0 : kGap) + bw;
+      rows.back().push_back(b);
+    }
+    return rows;
+  }
+  int ButtonRowHeight(const std::vector<const Control*>& buttons, int w) {
+    const int rows = static_cast<int>(ButtonRows(buttons, w).size());
+    return rows * kField + (rows - 1) * kGap + 4;
+  }
+  int ButtonRow(const std::vector<const Control*>& buttons, int x, int y, int w, bool right) {
+    int rowY = y;
+    for (const auto& row : ButtonRows(buttons, w)) {
+      int total = 0;
+      for (const Control* b : row) total += std::min(ButtonWidth(*b), w) + kGap;
+      int bx = right ? x + w - (total - kGap) : x;
+      for (const Control* b : row) {
+        const int bw = std::min(ButtonWidth(*b), w);
+        const bool enabled = Enabled(*b);
+        p_.Fill(bx, rowY, bw, kField + 2, enabled ? kButton : kFace);
+        p_.Outline(bx, rowY, bw, kField + 2, enabled ? kButtonEdge : kGreyInk);
+        const std::string caption = Utf8(b->caption);
+        const Size size = p_.Measure(caption);
+        p_.Clip(bx + 2, rowY, bw - 4, kField + 2);
+        p_.Text(bx + std::max(2, (bw - size.w) / 2), rowY + (kField + 2 - size.h) / 2, caption,
+                enabled ? kInk : kGreyInk);
+        p_.Unclip();
+        bx += bw + kGap;
+      }
+      rowY += kField + 2 + kGap;
+    }
+    return rowY - kGap - y;
+  }
+
+  int Grid(const Control& c, int x, int y, int w) {
+    const GridCells& g = c.grid;
+    int top = y;
+    if (!c.caption.empty()) top += p_.Text(x, y, Utf8(c.caption), InkOf(c), w).h + 2;
+    const int cols = g.Cols();
+    if (cols == 0) {
+      p_.Fill(x, top, w, kGridRow, kWhite);
+      p_.Outline(x, top, w, kGridRow, kBorder);
+      return top + kGridRow - y;
+    }
+    std::vector<int> widths(static_cast<std::size_t>(cols), 24);
+    for (const auto& row : g.rows) {
+      for (int col = 0; col < cols && col < static_cast<int>(row.size()); ++col) {
+        auto& cw = widths[static_cast<std::size_t>(col)];
+        cw = std::min(200, std::max(cw, p_.Measure(Utf8(row[static_cast<std::size_t>(col)])).w + 8));
+      }
+    }
+    int total = 0;
+    for (int cw : widths) total += cw;
+    if (total > w) {
+      for (int& cw : widths) cw = std::max(16, cw * w / total);
+    }
+    const int shown = std::min(g.Rows(), kGridRowsShown);
+    const bool enabled = Enabled(c);
+    for (int r = 0; r < shown; ++r) {
+      int cx = x;
+      const auto& row = g.rows[static_cast<std::size_t>(r)];
+      for (int col = 0; col < cols; ++col) {
+        const int cw = widths[static_cast<std::size_t>(col)];
+        if (cx + cw > x + w) break;
+        const bool fixed = r < g.fixedRows || col < g.fixedCols;
+        const bool selected = r == g.row && col == g.col;
+        const int cy = top + r * kGridRow;
+        p_.Fill(cx, cy, cw, kGridRow, fixed ? kFixed : selected ? kSelected : kWhite);
+        p_.Outline(cx, cy, cw + 1, kGridRow + 1, Hex(0xC0C0C0));
+        if (col < static_cast<int>(row.size())) {
+          p_.Clip(cx + 1, cy, cw - 2, kGridRow);
+          p_.Text(cx + 3, cy + 2, Utf8(row[static_cast<std::size_t>(col)]),
+                  !enabled ? kGreyInk : selected ? kWhite : kInk);
+          p_.Unclip();
+        }
+        cx += cw;
+      }
+    }
+    int h = top + shown * kGridRow + 1 - y;
+    if (g.Rows() > shown) {
+      h += p_.Text(x + 4, y + h + 1, "\u2026 (" + std::to_string(g.Rows()) + " rows)", kGreyInk).h + 2;
+    }
+    return h;
+  }
+
+  int Progress(const Control& c, int x, int y, int w) {
+    int top = y;
+    if (!c.caption.empty()) top += p_.Text(x, y, Utf8(c.caption), InkOf(c), w).h + 2;
+    const int bw = std::min(w, 300);
+    p_.Fill(x, top, bw, 16, kWhite);
+    p_.Outline(x, top, bw, 16, kBorder);
+    if (c.maximum > 0 && c.position > 0) {
+      const double share = std::min(1.0, static_cast<double>(c.position) / c.maximum);
+      p_.Fill(x + 2, top + 2, (bw - 4) * share, 12, Enabled(c) ? kSelected : kGreyInk);
+    }
+    return top + 16 - y;
+  }
+
+  // Tab rows over a framed page: every page whose tab shows, the active one
+  // raised in the page's colour.
+  int Pages(const Control& c, int x, int y, int w) {
+    const Control* active = Active(c);
+    struct Tab {
+      const Control* page;
+      int x, w, row;
+    };
+    std::vector<Tab> tabs;
+    int row = 0, used = 0;
+    for (const auto& page : c.children()) {
+      if (page->kind != Kind::Page || !page->visible) continue;
+      const int tw = std::min(p_.Measure(Utf8(page->caption)).w + 14, w - 4);
+      if (used > 0 && used + tw > w - 4) {
+        ++row;
+        used = 0;
+      }
+      tabs.push_back({page.get(), x + 2 + used, tw, row});
+      used += tw;
+    }
+    const int rows = tabs.empty() ? 0 : row + 1;
+    const int tabsTop = y + 2;
+    const int frameY = tabsTop + rows * kTabHeight;
+    const bool enabled = Enabled(c);
+
+    // The page's content first, into a group, to learn the frame's height.
+    cairo_push_group(p_.cr());
+    int content = 0;
+    if (active && active->visible) content = Flow(Children(*active), x + kMargin, frameY + kMargin, w - 2 * kMargin);
+    cairo_pattern_t* inside = cairo_pop_group(p_.cr());
+    const int frameH = content + 2 * kMargin + (&c == stretchTarget_ ? stretch_ : 0);
+
+    const auto drawTab = [&](const Tab& t, bool isActive) {
+      const int ty = tabsTop + t.row * kTabHeight - (isActive ? 2 : 0);
+      const int th = kTabHeight + (isActive ? 3 : 0);
+      p_.Fill(t.x, ty, t.w, th, isActive ? kPage : kTab);
+      p_.Line(t.x + 0.5, ty + th, t.x + 0.5, ty + 0.5, kFrame);
+      p_.Line(t.x + 0.5, ty + 0.5, t.x + t.w - 0.5, ty + 0.5, kFrame);
+      p_.Line(t.x + t.w - 0.5, ty + 0.5, t.x + t.w - 0.5, ty + th, kFrame);
+      const std::string caption = Utf8(t.page->caption);
+      p_.Clip(t.x + 2, ty, t.w - 4, th);
+      p_.Text(t.x + 7, ty + (kTabHeight - kFontPixels) / 2 - 1, caption,
+              enabled && t.page->enabled ? kInk : kGreyInk, -1, isActive);
+      p_.Unclip();
+    };
+    for (const Tab& t : tabs) {
+      if (t.page != active) drawTab(t, false);
+    }
+    p_.Fill(x, frameY, w, frameH, kPage);
+    p_.Outline(x, frameY, w, frameH, kFrame);
+    for (const Tab& t : tabs) {
+      if (t.page == active) drawTab(t, true);
+    }
+    cairo_set_source(p_.cr(), inside);
+    cairo_paint(p_.cr());
+    cairo_pattern_destroy(inside);
+    return frameY + frameH - y;
+  }
+
+  const Form& form_;
+  Painter& p_;
+  const int stretch_;
+  std::vector<const Control*> chain_;  // the page and every control around it
+  const Control* stretchTarget_ = nullptr;
+};
+
+bool IsInside(const Control& c, const Control& root) {
+  for (const Control* at = &c; at; at = at->parent()) {
+    if (at == &root) return true;
+  }
+  return false;
+}
+
+cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
+
+}  // namespace
+
+std::string DrawPagePicture(const Form& form, const Control& page, const std::string& pngPath) {
+  if (!IsInside(page, form.root())) return "the page is not part of the form " + form.name();
+  if (page.kind != Kind::Page && &page != &form.root()) return page.name + " is not a page";
+  if (form.width <= 0 || form.height <= 0 || form.width > 10000 || form.height > 10000) {
+    return "the form's size cannot be drawn";
+  }
+
+  LoadFontConfiguration();
+  // First the room the controls take, on a scratch surface.
+  int needed = 0;
+  {
+    Surface scratch(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1), cairo_surface_destroy);
+    Context cr(cairo_create(scratch.get()), cairo_destroy);
+    Painter painter(cr.get());
+    needed = Drawing(form, page, painter, 0).Window();
+  }
+  const int client = std::max(form.height, needed);
+  const int height = std::min(kPictureCaptionHeight + client, 30000);
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, form.width, height), cairo_surface_destroy);
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    return std::string("cannot make the picture: ") + cairo_status_to_string(cairo_surface_status(surface.get()));
+  }
+  {
+    Context cr(cairo_create(surface.get()), cairo_destroy);
+    cairo_set_source_rgb(cr.get(), kFace.r, kFace.g, kFace.b);
+    cairo_paint(cr.get());
+    Painter painter(cr.get());
+    Drawing(form, page, painter, std::max(0, form.height - needed)).Window();
+  }
+  cairo_surface_flush(surface.get());
+  std::string png;
+  const cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), AppendPng, &png);
+  if (status != CAIRO_STATUS_SUCCESS) return std::string("cannot encode the picture: ") + cairo_status_to_string(status);
+  if (!WriteFileAtomic(pngPath, png)) return "cannot write " + pngPath;
+  return {};
+}
+
+}  // namespace platform::forms
