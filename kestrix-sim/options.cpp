@@ -29,8 +29,11 @@ Options (before the command):
   --answer yes|no      answer every message box this way (yes = Yes/OK, no =
                        No/Cancel). Without it a box is asked on the terminal
                        when stdin is one, else its first button is taken.
-  --answers FILE       answers for the boxes in order, one a line (yes, no, ok,
-                       cancel; # comments); when used up, --answer applies.
+  --answers FILE       the answer queue: one line a use, in the order things
+                       are asked (# comments and blank lines skipped): a box
+                       takes yes, no, ok or cancel, a shown form takes actions
+                       (see Forms), a dialog its answer. When used up, boxes
+                       take --answer and forms and dialogs the terminal.
   --address ADDR       the mailbox's own address ([Account] MailAddress of
                        Mailbox.ini; user@example.com for a new mailbox).
   --mailbox NAME       the current mailbox (default Main, folder DIR/Main.mb/).
@@ -111,7 +114,14 @@ Commands:
                        command is called at once; messages queued before it
                        arrive when it pumps messages (see queue).
   tick [N]             KXC_OnEveryMinute N times (default 1).
-  setup                KXC_OnPlugInSetup.
+  setup [--pictures DIR]
+                       KXC_OnPlugInSetup. With --pictures every form shown
+                       during the call is first drawn to DIR (made when
+                       missing) as PNG files, one a page whose tab shows:
+                       FORM-PAGE.png (FORM.png for a form without pages),
+                       each named on stdout as "picture<TAB>PATH"; then
+                       "pictures<TAB>COUNT<TAB>DIR". A picture that cannot be
+                       written fails the command.
   info                 KXC_OnPlugInInfo: name, author, version, description
                        (80-byte fields at offsets 0, 80 and 160; the
                        description from offset 240 to the end of the buffer).
@@ -153,14 +163,49 @@ first line, then per mail 0x01-separated fields: file, status bits, date,
 subject, from, to, size, message ID, stored time). PlugIns/, Temp/, Drafts/,
 AddrBook/, registry/.
 
+Forms: a form a plug-in shows (its settings dialog) is printed on stderr:
+its caption, the tab row of each page control ([the active page], hidden
+pages left out), then every control the user sees, one a line, with its name
+(the name actions take) and state: "[x] NAME: caption" for check boxes, a
+radio group's items as "(•) 0 item" and "( ) 1 item", "list NAME: caption =
+item [index]", edits with their text in quotes (passwords as ●), grids row
+by row, and "(disabled)" after what cannot be used. Then the form takes
+actions, one a line, from the answer queue, else from the terminal when stdin
+is one (prompt "FORM> "), else the form stays shown as it is and the command
+goes on. After each action the lines it changed are printed with "* ", and
+when the form is hidden the plug-in's call goes on. Actions (NAME is a
+control's name, or a caption that only one control in sight has):
+  page NAME            show that page (and the pages around it)
+  click NAME           press a button or link (a check box toggles)
+  check NAME, uncheck NAME
+  choose NAME INDEX    choose an item (from 0) of a radio group or list
+  type NAME TEXT...    the rest of the line becomes the edit's text, then the
+                       focus leaves the field
+  select NAME ROW COL, double NAME ROW COL   select, double-click a grid cell
+  escape               press Esc;  close   the window's close box
+  show                 print the form again;  help   list the actions
+  done                 leave the form as it is (it stays shown)
+A refused action (no such control, hidden, disabled, no such item) prints
+"refused: WHY" and the next action is taken.
+Dialogs take the next answer too: the folder browser "folder PATH" (relative
+to the folder it shows, or absolute under it; a folder the plug-in refuses
+prints its status text, beeps and takes the next answer) or "cancel"; the open
+and save dialogs "file PATH" (a relative path is in the dialog's folder; a
+save adds the default extension and, when it should not overwrite unasked,
+asks about an existing file with a yes/no box, answered from the queue too)
+or "cancel". Without an answer a dialog is cancelled.
+
 Output: results go to stdout; what the mail client shows (message boxes,
 "[status]" line texts, "[command]"s, moves) goes to stderr.
 
 Exit status: 0 done, 1 wrong usage, 2 a command failed. A command during which
 a plug-in showed an error box (the stop icon: a command the plug-in refused,
 for example "この機能は使用できません。", or an error it met) failed, even though
-the mail client's menu callbacks answer nothing; within a script, each line
-counts for itself.
+the mail client's menu callbacks answer nothing; so did a command during
+which a queued line was refused or fit nothing (a box answered with an action,
+a refused action, a dialog answer that names nothing): the queue and the
+plug-in are out of step. What a person types is told, never counted. Within a
+script, each line counts for itself.
 )HELP";
 }
 

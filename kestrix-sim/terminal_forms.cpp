@@ -179,6 +179,7 @@ const char* TerminalForms::HelpText() {
   close                close the window as the system does (its close box)
   show                 print the form again
   done                 leave the form as it is (it stays shown)
+  help                 this list
 )";
 }
 

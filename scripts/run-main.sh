@@ -5,7 +5,8 @@
 # mails of samples/training, then the substitute mail client retrieves the
 # sample mailbox through it. Prints, per mail, the folder it ended in and its
 # X-Sparrel- lines, then the day's statistics row, which it checks against
-# the retrieval: the script fails when they disagree. The server stops with
+# the retrieval: the script fails when they disagree. Ends with pictures of
+# the settings dialog's pages in the data folder. The server stops with
 # this script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -117,5 +118,16 @@ expected=$(((100 * verdicts + mails - 1) / mails))
 if [ "$received" != "$mails" ] || [ "$spam" != "$verdicts" ] || [ "$ratio" != "$expected" ]; then
   echo "wrong statistics: expected SpamMail=$verdicts ReciveMail=$mails Ratio(%)=$expected" >&2
   exit 1
+fi
+
+# The settings dialog as this run left the settings: one picture a page,
+# taken without acting on it (no answers, no terminal: the dialog stays as shown).
+say "drawing the settings dialog's pages"
+sim setup --pictures "$data/pictures" </dev/null >"$data/pictures.txt"
+pictures=$(sed -n 's/^picture\t//p' "$data/pictures.txt")
+if [ -z "$pictures" ]; then
+  echo "no page drawn: the plug-in showed no form"
+else
+  echo "$pictures"
 fi
 echo "data folder: $data"

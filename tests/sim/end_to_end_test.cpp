@@ -12,6 +12,7 @@
 
 #include "platform/files.hpp"
 #include "platform/text_codec.hpp"
+#include "tests/support/text_in_order.hpp"
 
 namespace {
 
@@ -278,6 +279,28 @@ TEST_F(Sim, InfoSetupSendAndCompose) {
   EXPECT_NE(draft.find("Subject: " + Sjis("報告 report") + "\r\n"), std::string::npos);
   EXPECT_NE(draft.find("X-Mailer-Plugin: Echo\r\n"), std::string::npos);
   EXPECT_NE(draft.find("\r\n\r\nbody line\r\n"), std::string::npos);
+}
+
+TEST_F(Sim, SetupDrivesTheShownFormFromTheAnswerQueueAndDrawsItsPages) {
+  const std::string answers = Write("answers.txt", "check 大きな声で\npage More\ntype Greeting good day\nclick Save\nno\n"
+                                                   "click Save\nyes\n");
+  Result r = Run("--answers " + Quote(answers) + " setup --pictures " + Quote(dir_ + "/pics"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(sparrel::test::InOrder(
+      r.err, {"[form Echo] Echoの設定\n", "[ ] Loud: 大きな声で", "Echo> check 大きな声で", "* ", "[x] Loud: 大きな声で",
+              "edit Greeting: 挨拶: \"good day\"", "[box Echo] (?) 保存しますか? [Yes/No] -> No",
+              "[box Echo] (?) 保存しますか? [Yes/No] -> Yes", "[form Echo] hidden"}));
+  EXPECT_EQ(r.out, "picture\t" + dir_ + "/pics/Echo-Main.png\npicture\t" + dir_ + "/pics/Echo-More.png\n" +
+                       "setup\tlibecho_plugin.so\t1\npictures\t2\t" + dir_ + "/pics\n");
+  EXPECT_EQ(platform::ReadFile(dir_ + "/pics/Echo-More.png").value_or("").substr(1, 3), "PNG");
+
+  // A queued action that is refused fails the command; without answers the form stays shown.
+  r = Run("--answers " + Quote(Write("wrong.txt", "click Nothing\ndone\n")) + " setup");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(sparrel::test::InOrder(r.err, {"refused: no control named Nothing", "a queued answer was refused"}));
+  r = Run("setup");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("[form Echo] stays shown"), std::string::npos) << r.err;
 }
 
 TEST_F(Sim, ConvertersSurviveMalformedMail) {
