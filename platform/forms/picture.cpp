@@ -187,7 +187,8 @@ class Drawing {
     for (const Control* c = &page; c; c = c->parent()) chain_.push_back(c);
   }
 
-  // Draws the caption bar and the client area; answers the client height used.
+  // Draws the caption bar and the client area; answers the client height the
+  // controls need (the form's buttons go to the bottom of a taller client area).
   int Window() {
     p_.Fill(0, 0, form_.width, kPictureCaptionHeight, kTitle);
     p_.Text(6, (kPictureCaptionHeight - kFontPixels) / 2 - 2, Utf8(form_.root().caption), kWhite, -1, true);
@@ -201,11 +202,10 @@ class Drawing {
     }
     int y = top + kMargin;
     y += Flow(others, kMargin, y, w);
-    if (buttons.empty()) return y - top;
+    if (buttons.empty()) return y + kMargin - top;
     const int row = ButtonRowHeight(buttons, w);
-    const int rowY = std::max(y + kGap, top + form_.height - kMargin - row);
-    ButtonRow(buttons, kMargin, rowY, w, true);
-    return rowY + row + kMargin - top;
+    ButtonRow(buttons, kMargin, std::max(y + kGap, top + form_.height - kMargin - row), w, true);
+    return y + kGap + row + kMargin - top;
   }
 
  private:
@@ -407,7 +407,7 @@ class Drawing {
   }
   int ButtonRowHeight(const std::vector<const Control*>& buttons, int w) {
     const int rows = static_cast<int>(ButtonRows(buttons, w).size());
-    return rows * kField + (rows - 1) * kGap + 4;
+    return rows * (kField + 2) + (rows - 1) * kGap;
   }
   int ButtonRow(const std::vector<const Control*>& buttons, int x, int y, int w, bool right) {
     int rowY = y;

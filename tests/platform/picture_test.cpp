@@ -133,7 +133,8 @@ TEST_F(Picture, HasTheFormsSizeUnderItsCaptionBarWithTheFormsButtonsAtTheBottom)
   ASSERT_EQ(image.height, 441 + kPictureCaptionHeight);
   const auto title = image.At(1, 1);
   EXPECT_GT(Blue(title), Red(title) + 50);  // the caption bar
-  EXPECT_GT(Count(image, [](std::uint32_t p) { return p == 0xFFFFFF; }), 0);
+  // The page reaches down to the form's buttons.
+  EXPECT_NE(image.At(380, image.height - 40), image.At(2, image.height - 40));
 
   // The form's buttons sit in a row under the page control, right aligned.
   Dialog oneButton;
