@@ -4,6 +4,7 @@
 
 #include "platform/files.hpp"
 #include "platform/forms/form_host.hpp"
+#include "platform/module.hpp"
 #include "platform/services.hpp"
 #include "platform/shell.hpp"
 #include "plugin/core/log.hpp"
@@ -213,14 +214,18 @@ int SettingsDialogModel::HelpContext() const {
 
 void SettingsDialogModel::Help() {
   const int context = HelpContext();
-  const std::string folder = State().pluginFolder + kHelpFolder + platform::kSeparator;
-  const std::string page = folder + (context == 0 ? std::string("index") : std::to_string(context)) + ".html";
-  if (!platform::FileExists(page)) {
-    platform::ui().Beep(platform::Sound::Default);
-    ShowMessage(std::string(msg::kDlgNoHelp), platform::Icon::Error);
-    return;
+  const std::string page = (context == 0 ? std::string("index") : std::to_string(context)) + ".html";
+  // The pages installed beside the library first, then those of the plug-in's data folder.
+  for (const std::string& folder : {platform::ModuleFolder(reinterpret_cast<const void*>(&InnerPages)),
+                                    State().pluginFolder}) {
+    const std::string path = folder + kHelpFolder + platform::kSeparator + page;
+    if (!folder.empty() && platform::FileExists(path)) {
+      platform::ShellOpen(path);
+      return;
+    }
   }
-  platform::ShellOpen(page);
+  platform::ui().Beep(platform::Sound::Default);
+  ShowMessage(std::string(msg::kDlgNoHelp), platform::Icon::Error);
 }
 
 void SettingsDialogModel::DownloadNow() {
