@@ -118,18 +118,6 @@ TEST_F(BayesPageTest, PresetsFollowTheChosenMethod) {
   EXPECT_TRUE(env.ui.boxes.empty());  // presets are not checked
 }
 
-TEST_F(BayesPageTest, TheParameterTabsFollowBayesOnAndTheDatabaseTabStays) {
-  for (const char* on : {"False", "True"}) {
-    settings.bayes.bayesOn = on;
-    Show();
-    const bool enabled = std::string(on) == "True";
-    EXPECT_EQ(dialog.At("BayesSettingsTab").enabled, enabled);
-    EXPECT_EQ(dialog.At("BayesLearningTab").enabled, enabled);
-    ASSERT_EQ(dialog.form().ChoosePage("BayesDatabaseTab"), "");
-    EXPECT_TRUE(dialog.At("Button15").Usable());
-  }
-}
-
 TEST_F(BayesPageTest, TheDatabaseTabShowsCountersProgressAndAsks) {
   auto& tab = page.database();
   Classifier().labels = {"spam mails", "spam tokens", "clean mails", "clean tokens"};

@@ -74,11 +74,7 @@ T ValueOr(const std::string& text, T kept) {
 
 }  // namespace
 
-void EnableBayesSubPages(Control& bayesPage, bool on) {
-  for (const char* tab : {kSettingsTab, kLearningTab}) {
-    if (Control* c = bayesPage.Find(tab)) c->enabled = on;
-  }
-}
+std::unique_ptr<SettingsPage> MakeBayesPage() { return std::make_unique<BayesPage>(); }
 
 void BayesPage::Build(Control& page, PageContext& context) {
   context_ = &context;
@@ -126,8 +122,7 @@ void BayesPage::Fill(const Settings& settings) {
   page_->Find(EditName(BayesEdit::CutOff))->enabled = pg;
   ShowEditTexts(TextsOf(values_));
   page_->Find(kAutoStudy)->SetChecked(values_.autoStudy);
-  page_->Find(kNoJpMail)->SetChecked(values_.noJpMail == "True");
-  EnableBayesSubPages(*page_, settings.BayesOn());
+  FillTrueFalse(*page_->Find(kNoJpMail), values_.noJpMail);
   filling_ = false;
   ShowCounters();
 }
@@ -142,7 +137,7 @@ void BayesPage::Store(Settings& settings) const {
   b.noneToken = ValueOr(texts.noneToken, values_.noneToken);
   b.cutOff = ValueOr(texts.cutOff, values_.cutOff);
   b.autoStudy = page_->Find(kAutoStudy)->checked;
-  b.noJpMail = page_->Find(kNoJpMail)->checked ? "True" : "False";
+  b.noJpMail = TrueFalse(*page_->Find(kNoJpMail));
 }
 
 void BayesPage::CheckEdit(BayesEdit which) {

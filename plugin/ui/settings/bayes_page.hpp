@@ -2,6 +2,8 @@
 // switches (tab "学習") and the maintenance of the two token databases
 // (tab "データベースの調整").
 #pragma once
+#include <memory>
+
 #include "plugin/bayes/settings_page.hpp"
 #include "plugin/ui/settings/bayes_database_tab.hpp"
 #include "plugin/ui/settings/page_context.hpp"
@@ -35,8 +37,6 @@ class BayesPage final : public ContextPage {
   bool filling_ = false;
 };
 
-// The parameter tabs follow "Bayesianの設定" of the "設定" page ("BayesOn");
-// the database tab stays usable either way.
-void EnableBayesSubPages(platform::forms::Control& bayesPage, bool on);
+std::unique_ptr<SettingsPage> MakeBayesPage();
 
 }  // namespace sparrel

@@ -4,6 +4,7 @@
 // SettingsDialogModel provides it; tests give a small form of their own.
 #pragma once
 #include <functional>
+#include <string>
 
 #include "platform/forms/form.hpp"
 #include "plugin/ui/settings/settings_page.hpp"
@@ -30,5 +31,11 @@ class ContextPage : public SettingsPage {
   void Build(platform::forms::Control& page, SettingsDialogModel& dialog) final;
   virtual void Build(platform::forms::Control& page, PageContext& context) = 0;
 };
+
+// A "True"/"False" setting into its box; any other text leaves the box as it was.
+inline void FillTrueFalse(platform::forms::Control& box, const std::string& value) {
+  if (value == "True" || value == "False") box.SetChecked(value == "True");
+}
+inline std::string TrueFalse(const platform::forms::Control& box) { return box.checked ? "True" : "False"; }
 
 }  // namespace sparrel

@@ -52,4 +52,6 @@ void ReportPage::ShowSheet() {
 // the report page is the one shown.
 void ReportPage::OnMainPageChange() { ShowSheet(); }
 
+std::unique_ptr<SettingsPage> MakeReportPage() { return std::make_unique<ReportPage>(); }
+
 }  // namespace sparrel

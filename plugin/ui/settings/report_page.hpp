@@ -2,6 +2,7 @@
 // hold the week and month charts (drawn by the report view); below them the
 // statistics grid `XlsStringGrid1`, filled from the sheet in use.
 #pragma once
+#include <memory>
 #include "plugin/ui/settings/page_context.hpp"
 
 namespace sparrel {
@@ -25,5 +26,7 @@ class ReportPage final : public ContextPage {
   platform::forms::Control* page_ = nullptr;
   int weekEndColumn_ = 0;
 };
+
+std::unique_ptr<SettingsPage> MakeReportPage();
 
 }  // namespace sparrel

@@ -15,8 +15,6 @@ constexpr const char* kSignUp = "SpamCopSignUp";
 // The mask shows that a password is stored, never its length.
 constexpr const char* kMaskedPassword = "********";
 
-bool IsTrue(const std::string& value) { return value == "True"; }
-
 }  // namespace
 
 SpamCopAccountView ViewOfSpamCopAccount(const Settings& s) {
@@ -52,13 +50,15 @@ void SpamCopPage::Fill(const Settings& settings) {
   Control& rcvOpen = *page_->Find(kRcvOpen);
   Control& andReg = *page_->Find(kAndReg);
   rcvOpen.enabled = andReg.enabled = view.known;
-  rcvOpen.SetChecked(IsTrue(settings.rcvOpenSpamCop));
-  andReg.SetChecked(IsTrue(settings.spamCopAndReg));
+  FillTrueFalse(rcvOpen, settings.rcvOpenSpamCop);
+  FillTrueFalse(andReg, settings.spamCopAndReg);
 }
 
 void SpamCopPage::Store(Settings& settings) const {
-  settings.rcvOpenSpamCop = page_->Find(kRcvOpen)->checked ? "True" : "False";
-  settings.spamCopAndReg = page_->Find(kAndReg)->checked ? "True" : "False";
+  settings.rcvOpenSpamCop = TrueFalse(*page_->Find(kRcvOpen));
+  settings.spamCopAndReg = TrueFalse(*page_->Find(kAndReg));
 }
+
+std::unique_ptr<SettingsPage> MakeSpamCopPage() { return std::make_unique<SpamCopPage>(); }
 
 }  // namespace sparrel

@@ -2,6 +2,7 @@
 // the password never shown), the two reporting options and the links to the
 // service's home and free sign-up pages.
 #pragma once
+#include <memory>
 #include "plugin/ui/settings/page_context.hpp"
 
 namespace sparrel {
@@ -24,5 +25,7 @@ struct SpamCopAccountView {
   std::string user, password;  // "None" while no account is known; the password masked
 };
 SpamCopAccountView ViewOfSpamCopAccount(const Settings& settings);
+
+std::unique_ptr<SettingsPage> MakeSpamCopPage();
 
 }  // namespace sparrel

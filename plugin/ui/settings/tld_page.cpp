@@ -40,4 +40,6 @@ void TldPage::TickAll(bool on) {
   for (const auto& box : list_->children()) box->checked = on;
 }
 
+std::unique_ptr<SettingsPage> MakeTldPage() { return std::make_unique<TldPage>(); }
+
 }  // namespace sparrel

@@ -2,6 +2,7 @@
 // in list order) and the buttons "全て選択" and "全て解除". The ticks reach
 // the filter's list at Apply, which then writes "Sparrel.tld".
 #pragma once
+#include <memory>
 #include <string>
 
 #include "plugin/ui/settings/page_context.hpp"
@@ -23,5 +24,7 @@ class TldPage final : public ContextPage {
 
   platform::forms::Control* list_ = nullptr;
 };
+
+std::unique_ptr<SettingsPage> MakeTldPage();
 
 }  // namespace sparrel

@@ -144,4 +144,6 @@ void WhitePage::RemoveSelected(WhiteListKind kind) {
   ShowLists();
 }
 
+std::unique_ptr<SettingsPage> MakeWhitePage() { return std::make_unique<WhitePage>(); }
+
 }  // namespace sparrel

@@ -3,6 +3,7 @@
 // change goes through the white-list commands, which save the list at once;
 // the grids then show the lists again.
 #pragma once
+#include <memory>
 #include "plugin/filter/white_list.hpp"
 #include "plugin/ui/settings/page_context.hpp"
 
@@ -29,5 +30,7 @@ class WhitePage final : public ContextPage {
   PageContext* context_ = nullptr;
   platform::forms::Control* page_ = nullptr;
 };
+
+std::unique_ptr<SettingsPage> MakeWhitePage();
 
 }  // namespace sparrel
