@@ -91,6 +91,7 @@ TEST_F(SettingsDialogTest, ShowFillsTheControlsFromTheFileAndReadsItAgainEveryTi
   EXPECT_FALSE(f.At("UnCon").checked);
   EXPECT_TRUE(f.At("SmallDataSize").checked);
   EXPECT_FALSE(f.At("BayesOn").checked);
+  EXPECT_FALSE(f.At("BayesSettingsTab").enabled);  // the Bayesian tabs follow "BayesOn"
   EXPECT_TRUE(f.At("IPBLOff").checked);
   EXPECT_FALSE(f.At("URLBLOn").checked);
   EXPECT_EQ(f.At("MailOpe").itemIndex, 0);
@@ -298,6 +299,10 @@ TEST_F(SettingsDialogTest, BoxesEnableTheControlsThatDependOnThem) {
   EXPECT_TRUE(f.At("WakeOn").enabled);
   ASSERT_EQ(f.Check("MouseG", false), "");
   EXPECT_FALSE(f.At("MRight").enabled);
+  env.ui.answers.push_back(platform::Answer::Ok);
+  ASSERT_EQ(f.Check("BayesOn", true), "");
+  EXPECT_TRUE(f.At("BayesSettingsTab").enabled);
+  env.ui.boxes.clear();
   ASSERT_EQ(f.ChoosePage(kPageSpamFilter), "");
   ASSERT_EQ(f.Check("EasySpamReg", false), "");
   EXPECT_FALSE(f.At("AfterSendNoDlg").checked);  // unchecked with it
@@ -355,7 +360,8 @@ TEST_F(SettingsDialogTest, HelpAsksForTheContextOfThePageInFront) {
   struct Case {
     const char* page;
     int context;
-  } cases[] = {{kPageSettings, 90},  {kPageSpamFilter, 94}, {kPageBayes, 92},    {kPageTld, 100},
+  } cases[] = {{kPageSettings, 90},  {kPageSpamFilter, 94}, {kPageBayes, 96},    {"BayesLearningTab", 98},
+               {"BayesDatabaseTab", 92}, {kPageTld, 100},
                {kPageProxy, 102},    {kPageRequest, 104},   {kPageOther, 106},   {kPageSpamCop, 108},
                {kPageWhite, 110},    {kPageReport, 112},    {kPageAbout, 114}};
   WriteIni(kPreparedIni);

@@ -257,6 +257,11 @@ void SettingsDialogModel::DownloadNow() {
 void SettingsDialogModel::OnPageChanged() {
   const Control* active = form_.At(kMainPages).ActivePage();
   if (form_.visible && active && active->name == kPageAbout) creditsScrolling_ = lineScrolling_ = true;
+  for (const auto& handler : pageChangeHandlers_) handler();
+}
+
+void SettingsDialogModel::SetDialogButtonsVisible(bool visible) {
+  for (const char* name : {kOkButton, kCancelButton, kApplyButton, kHelpButton}) form_.At(name).visible = visible;
 }
 
 void SettingsDialogModel::SetBannerText(const std::string& text) {

@@ -15,6 +15,7 @@
 
 #include "platform/forms/form.hpp"
 #include "platform/ui.hpp"
+#include "plugin/ui/settings/page_context.hpp"
 #include "plugin/ui/settings/settings_page.hpp"
 
 namespace sparrel {
@@ -35,21 +36,23 @@ inline constexpr const char* kSoundFileEdit = "SpamSoundPath";
 // The help pages shipped in the package: PluginFolder + "help/" + context + ".html".
 inline constexpr const char* kHelpFolder = "help";
 
-class SettingsDialogModel {
+class SettingsDialogModel final : public PageContext {
  public:
   // Creation: the window, every page's controls, the version label.
   SettingsDialogModel();
   SettingsDialogModel(const SettingsDialogModel&) = delete;
   SettingsDialogModel& operator=(const SettingsDialogModel&) = delete;
-  ~SettingsDialogModel();
+  ~SettingsDialogModel() override;
 
-  platform::forms::Form& form() { return form_; }
+  platform::forms::Form& form() override { return form_; }
   const platform::forms::Form& form() const { return form_; }
 
   // The loading flag: set while the dialog puts values into its controls, so
   // the change handlers with side effects (messages, settings written at
   // once) stay quiet. Pages check it in those handlers.
-  bool Loading() const { return loading_; }
+  bool Loading() const override { return loading_; }
+  void OnMainPageChange(std::function<void()> handler) override { pageChangeHandlers_.push_back(std::move(handler)); }
+  void SetDialogButtonsVisible(bool visible) override;
   class LoadingScope {
    public:
     explicit LoadingScope(SettingsDialogModel& dialog) : dialog_(dialog), was_(dialog.loading_) { dialog.loading_ = true; }
@@ -117,6 +120,7 @@ class SettingsDialogModel {
   std::vector<std::unique_ptr<SettingsPage>> pages_;
   bool loading_ = false;
   bool creditsScrolling_ = false, lineScrolling_ = false;
+  std::vector<std::function<void()>> pageChangeHandlers_;
   std::mt19937 random_;
 };
 
