@@ -1,10 +1,11 @@
 // Small helpers the dialog's pages share: adding captioned controls, and the
-// two text forms of the settings' switches ("True"/"False", "On"/"Off").
+// "On"/"Off" switches of the settings ("True"/"False": page_context.hpp).
 #pragma once
 #include <string>
 #include <string_view>
 
 #include "platform/forms/control.hpp"
+#include "plugin/ui/settings/page_context.hpp"
 
 namespace sparrel {
 
@@ -24,9 +25,7 @@ inline void FillSwitch(platform::forms::Control& box, const std::string& value, 
   if (value == on) box.SetChecked(true);
   else if (value == off) box.SetChecked(false);
 }
-inline void FillTf(platform::forms::Control& box, const std::string& value) { FillSwitch(box, value, "True", "False"); }
 inline void FillOo(platform::forms::Control& box, const std::string& value) { FillSwitch(box, value, "On", "Off"); }
-inline std::string Tf(const platform::forms::Control& box) { return box.checked ? "True" : "False"; }
 inline std::string Oo(const platform::forms::Control& box) { return box.checked ? "On" : "Off"; }
 
 // A list's index from a stored number: -1 (nothing chosen) when outside its items.

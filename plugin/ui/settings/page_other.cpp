@@ -41,7 +41,7 @@ class OtherPage final : public SettingsPage {
     form_->At("BeginListGet").SetChecked(s.beginListGet);
     form_->At("HTTPTimeOut").SetText(std::to_string(s.httpTimeOut));
     form_->At("TeamMesNG").SetChecked(s.teamMesNg);
-    FillTf(form_->At("Logging"), s.logging);
+    FillTrueFalse(form_->At("Logging"), s.logging);
     for (int slot = kFirstSlot; slot < kEndSlot; ++slot) FillHotKeySlot(*form_, slot, s);
     UpdateEnabled();
   }
@@ -55,7 +55,7 @@ class OtherPage final : public SettingsPage {
     } catch (const ConversionError&) {
     }
     s.teamMesNg = form_->At("TeamMesNG").checked;
-    s.logging = Tf(form_->At("Logging"));
+    s.logging = TrueFalse(form_->At("Logging"));
     for (int slot = kFirstSlot; slot < kEndSlot; ++slot) StoreHotKeySlot(*form_, slot, s);
   }
 

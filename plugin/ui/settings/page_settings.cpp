@@ -97,9 +97,9 @@ class MainSettingsPage final : public SettingsPage {
     folderId_ = s.mailOpe == "Sel" ? s.selFol : std::string();
     form_->At("SelFol").SetText(folderId_.empty() ? std::string() : KxaDisplayName(folderId_));
     form_->At("MailOpe").SetItemIndex(s.mailOpe == "Sel" ? kFolderItem : kTrashItem);
-    FillTf(form_->At("NoFilter"), s.noFilter);
-    FillTf(form_->At("SmallDataSize"), s.smallDataSize);
-    FillTf(form_->At("BayesOn"), s.bayes.bayesOn);
+    FillTrueFalse(form_->At("NoFilter"), s.noFilter);
+    FillTrueFalse(form_->At("SmallDataSize"), s.smallDataSize);
+    FillTrueFalse(form_->At("BayesOn"), s.bayes.bayesOn);
     form_->At("IPBLOff").SetChecked(s.ipblOff);
     form_->At("URLBLOn").SetChecked(s.urlblOn);
     FillOo(form_->At("MouseG"), s.mouseG);
@@ -125,9 +125,9 @@ class MainSettingsPage final : public SettingsPage {
     s.unCon = Oo(form_->At("UnCon"));
     s.mailOpe = form_->At("MailOpe").itemIndex == kFolderItem ? "Sel" : "Trash";
     if (s.mailOpe == "Sel") s.selFol = folderId_;
-    s.noFilter = Tf(form_->At("NoFilter"));
-    s.smallDataSize = Tf(form_->At("SmallDataSize"));
-    s.bayes.bayesOn = Tf(form_->At("BayesOn"));
+    s.noFilter = TrueFalse(form_->At("NoFilter"));
+    s.smallDataSize = TrueFalse(form_->At("SmallDataSize"));
+    s.bayes.bayesOn = TrueFalse(form_->At("BayesOn"));
     s.ipblOff = form_->At("IPBLOff").checked;
     s.urlblOn = form_->At("URLBLOn").checked;
     s.mouseG = Oo(form_->At("MouseG"));

@@ -47,19 +47,19 @@ class SpamFilterPage final : public SettingsPage {
   }
 
   void Fill(const Settings& s) override {
-    FillTf(form_->At("HitSpamSound"), s.hitSpamSound);
+    FillTrueFalse(form_->At("HitSpamSound"), s.hitSpamSound);
     // The path is read only while the sound is on; otherwise the field keeps what it shows.
     if (s.hitSpamSound == "True") form_->At(kSoundFileEdit).SetText(s.spamSoundPath);
-    FillTf(form_->At("AfterSendSpam"), s.afterSendSpam);
-    FillTf(form_->At("AfterSendCheck"), s.afterSendCheck);
-    FillTf(form_->At("EasySpamReg"), s.easySpamReg);
+    FillTrueFalse(form_->At("AfterSendSpam"), s.afterSendSpam);
+    FillTrueFalse(form_->At("AfterSendCheck"), s.afterSendCheck);
+    FillTrueFalse(form_->At("EasySpamReg"), s.easySpamReg);
     form_->At("AfterSendNoDlg").SetChecked(s.afterSendNoDlg);
     form_->At("NoMoveFolder").SetChecked(s.noMoveFolder);
     form_->At("SIPChache").SetChecked(s.sipCache);
-    FillTf(form_->At("BayesSendIP"), s.bayesSendIp);
+    FillTrueFalse(form_->At("BayesSendIP"), s.bayesSendIp);
     form_->At("XSpamFlag").SetChecked(s.xSpamFlag);
-    FillTf(form_->At("SendAutoWhiteTo"), s.sendAutoWhiteTo);
-    FillTf(form_->At("SendAutoWhiteCc"), s.sendAutoWhiteCc);
+    FillTrueFalse(form_->At("SendAutoWhiteTo"), s.sendAutoWhiteTo);
+    FillTrueFalse(form_->At("SendAutoWhiteCc"), s.sendAutoWhiteCc);
     form_->At("WhiteToAdd").SetChecked(s.whiteToAdd);
     Control& insIp = form_->At("InsIP");
     insIp.SetItemIndex(ItemIndexOf(insIp, s.insIp));
@@ -67,18 +67,18 @@ class SpamFilterPage final : public SettingsPage {
   }
 
   void Store(Settings& s) const override {
-    s.hitSpamSound = Tf(form_->At("HitSpamSound"));
+    s.hitSpamSound = TrueFalse(form_->At("HitSpamSound"));
     s.spamSoundPath = form_->At(kSoundFileEdit).text;
-    s.afterSendSpam = Tf(form_->At("AfterSendSpam"));
-    s.afterSendCheck = Tf(form_->At("AfterSendCheck"));
-    s.easySpamReg = Tf(form_->At("EasySpamReg"));
+    s.afterSendSpam = TrueFalse(form_->At("AfterSendSpam"));
+    s.afterSendCheck = TrueFalse(form_->At("AfterSendCheck"));
+    s.easySpamReg = TrueFalse(form_->At("EasySpamReg"));
     s.afterSendNoDlg = form_->At("AfterSendNoDlg").checked;
     s.noMoveFolder = form_->At("NoMoveFolder").checked;
     s.sipCache = form_->At("SIPChache").checked;
-    s.bayesSendIp = Tf(form_->At("BayesSendIP"));
+    s.bayesSendIp = TrueFalse(form_->At("BayesSendIP"));
     s.xSpamFlag = form_->At("XSpamFlag").checked;
-    s.sendAutoWhiteTo = Tf(form_->At("SendAutoWhiteTo"));
-    s.sendAutoWhiteCc = Tf(form_->At("SendAutoWhiteCc"));
+    s.sendAutoWhiteTo = TrueFalse(form_->At("SendAutoWhiteTo"));
+    s.sendAutoWhiteCc = TrueFalse(form_->At("SendAutoWhiteCc"));
     s.whiteToAdd = form_->At("WhiteToAdd").checked;
     s.insIp = ValueOf(form_->At("InsIP"), s.insIp);
   }
@@ -97,7 +97,7 @@ class SpamFilterPage final : public SettingsPage {
     UpdateEnabled();
     if (dialog_->Loading()) return;
     // The retrieval's end plays the sound by the record, at once, without "適用".
-    CurrentSettings().hitSpamSound = Tf(form_->At("HitSpamSound"));
+    CurrentSettings().hitSpamSound = TrueFalse(form_->At("HitSpamSound"));
   }
 
   void Play() {
