@@ -1,12 +1,14 @@
 // Opening the settings dialog on a large installation: 1,000,000 entries in
 // each token database, white lists of 10,000 rows each, the rejected-domain
 // list loaded. Every show reads "Sparrel.ini" again, checks the white-list
-// files, reads the TLD ticks and fills every page; the figure is the mean
-// and the slowest wall time of a show (and its cancel) over the runs.
+// files, reads the TLD ticks and fills every page; the figures are the mean
+// and the slowest wall time of a show (and its cancel) over the runs, and
+// the mean processor time (steadier on a busy machine).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "platform/files.hpp"
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
 
   auto& dialog = sparrel::SettingsModel();
   double total = 0, slowest = 0;
+  const std::clock_t cpuStart = std::clock();
   for (int i = 0; i < runs; ++i) {
     const auto start = Clock::now();
     dialog.Show();
@@ -65,7 +68,9 @@ int main(int argc, char** argv) {
     total += ms;
     slowest = std::max(slowest, ms);
   }
-  std::printf("settings dialog show + cancel, 1,000,000-entry databases: mean %.2f ms, slowest %.2f ms (%d runs)\n",
-              total / runs, slowest, runs);
+  const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / runs;
+  std::printf("settings dialog show + cancel, 1,000,000-entry databases: mean %.2f ms, slowest %.2f ms, "
+              "processor %.2f ms (%d runs)\n",
+              total / runs, slowest, cpuMs, runs);
   return 0;
 }

@@ -241,6 +241,7 @@ TEST_F(SettingsDialogTest, ApplyWritesTheControlsOnceAndTakesThemIntoTheRecord) 
   EXPECT_FALSE(f.visible);
 }
 
+// "適用" and OK: the error, the file and the record as they were, the dialog open with the user's choices.
 TEST_F(SettingsDialogTest, AFailedWriteIsShownAsAnErrorAndKeepsFileAndRecord) {
   WriteIni(kPreparedIni);
   Form& f = Show();
@@ -252,7 +253,9 @@ TEST_F(SettingsDialogTest, AFailedWriteIsShownAsAnErrorAndKeepsFileAndRecord) {
     const bool refused = f.Click(kApplyButton).empty() && env.ui.boxes.size() == 1 &&
                          env.ui.boxes[0].icon == platform::Icon::Error &&
                          env.ui.boxes[0].text.find(S(msg::kDlgSaveFailed)) == 0;
-    return refused && CurrentSettings().unCon == "Off";
+    env.ui.boxes.clear();
+    const bool keptOpen = f.Click(kOkButton).empty() && env.ui.boxes.size() == 1 && f.visible;
+    return refused && keptOpen && CurrentSettings().unCon == "Off";
   });
   ::chmod(env.PluginFolder().c_str(), 0755);
   EXPECT_EQ(result, 0);

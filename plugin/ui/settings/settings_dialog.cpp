@@ -134,11 +134,13 @@ void SettingsDialogModel::Fill() {
   for (auto& page : pages_) page->Fill(settings);
 }
 
-bool SettingsDialogModel::Apply(bool quiet) {
+bool SettingsDialogModel::Apply(bool quiet) { return ApplyPages(quiet) == Applied::Saved; }
+
+SettingsDialogModel::Applied SettingsDialogModel::ApplyPages(bool quiet) {
   for (const auto& page : pages_) {
     if (const std::string broken = page->Validate(); !broken.empty()) {
       ShowMessage(broken, platform::Icon::Warning);
-      return false;
+      return Applied::Refused;
     }
   }
   Settings changed = CurrentSettings();
@@ -151,7 +153,7 @@ bool SettingsDialogModel::Apply(bool quiet) {
     // what the user chose, so "適用" can be pressed again.
     Log(" [SetUp]ini File Write Error!");
     ShowMessage(std::string(msg::kDlgSaveFailed) + SettingsPath(), platform::Icon::Error);
-    return false;
+    return Applied::WriteFailed;
   }
   CurrentSettings() = changed;
   if (!quiet) {
@@ -159,11 +161,12 @@ bool SettingsDialogModel::Apply(bool quiet) {
     platform::ui().Beep(platform::Sound::Default);
     ShowMessage(std::string(msg::kDlgSaved));
   }
-  return true;
+  return Applied::Saved;
 }
 
 void SettingsDialogModel::Ok() {
-  Apply(true);
+  // A broken rule closes the dialog all the same (its message was shown).
+  if (ApplyPages(true) == Applied::WriteFailed) return;
   Cancel();
 }
 

@@ -75,6 +75,8 @@ class SettingsDialogModel final : public PageContext {
   // writes the settings once and takes them into the record. Quiet (OK)
   // leaves out the saved message. False when nothing was saved.
   bool Apply(bool quiet = false);
+  // Apply quietly, then "キャンセル"; a write that failed leaves the dialog
+  // open with the user's choices, so they are not lost.
   void Ok();
   void Cancel();
   // The window closes (its buttons, the system): logs and hides it.
@@ -112,6 +114,8 @@ class SettingsDialogModel final : public PageContext {
   void EnableBayesPages(bool enabled);
 
  private:
+  enum class Applied { Saved, Refused, WriteFailed };
+  Applied ApplyPages(bool quiet);
   void BuildPageStructure();
   void Fill();
   void OnPageChanged();
