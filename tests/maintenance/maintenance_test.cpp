@@ -278,10 +278,11 @@ TEST_F(Maintenance, ImportUpdatesTheSameWordWhenMemoryDiffersFromTheFile) {
 }
 
 TEST_F(Maintenance, ImportNeverGrowsTheDatabasePastItsLimit) {
+  std::vector<Word> words;
+  words.reserve(kTokenDbFull - 1);
+  for (int i = 0; i < kTokenDbFull - 1; ++i) words.push_back({"f" + std::to_string(i), 1, kMay});
   auto& db = Db(TokenDatabase::Spam);
-  db.BeginUpdate();
-  for (int i = 0; i < kTokenDbFull - 1; ++i) db.Add("f" + std::to_string(i), 1, kMay);
-  db.EndUpdate();
+  db.LoadFromBytes(DatabaseBytes(words), "one short of full");
   State().settings.spamMailCount = 100;
   view.openAnswer = WriteExchangeFile({{"new1", 1, kJune}, {"f7", 5, kJune}, {"new2", 1, kJune}});
   ImportSpamDatabase(view);
