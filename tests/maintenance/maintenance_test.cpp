@@ -163,7 +163,7 @@ TEST_F(Maintenance, CompactionOfTwoDatesKeepsTheLaterOnesAndScalesTheCount) {
   EXPECT_FALSE(State().flags.commandRunning);
   EXPECT_EQ(view.buttonStates, (std::vector<bool>{false, true}));
   EXPECT_EQ(view.progressMaximum, 9);
-  EXPECT_EQ(view.progress.back(), 10);
+  EXPECT_EQ(view.progress.back(), 9);  // the bar ends full
   EXPECT_FALSE(view.progressVisible);
   EXPECT_EQ(view.informed, (std::vector<std::string>{Msg(msg::kMaintSpamCompactDone)}));
 }
@@ -262,6 +262,7 @@ TEST_F(Maintenance, ImportAddsNewWordsRaisesCountsAndRaisesSpamMailCount) {
   EXPECT_EQ(view.openDialog, (std::vector<std::string>{Msg(msg::kMaintImportTitle), Msg(msg::kMaintImportFilter),
                                                        platform::SpecialFolderPath(platform::SpecialFolder::Desktop)}));
   EXPECT_EQ(view.progressMaximum, 11);
+  EXPECT_EQ(view.progress.back(), 11);
   EXPECT_EQ(view.buttonStates, (std::vector<bool>{false, true}));
   EXPECT_FALSE(State().flags.commandRunning);
   EXPECT_EQ(view.informed, (std::vector<std::string>{Msg(msg::kMaintImportDone)}));
