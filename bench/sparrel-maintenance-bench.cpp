@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "bench/bench_common.hpp"
@@ -48,12 +49,21 @@ class YesView final : public MaintenanceView {
   }
 };
 
-std::string Entries(int from, int to, const char* prefix, std::uint16_t count, std::int32_t date,
-                    std::int32_t otherDate = 0) {
+// Word i: a few random letters (as the tokenizer's words vary, so the file
+// compresses as a real one does) and the number that makes it unique.
+std::string WordOf(int i) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::mt19937 rng(static_cast<unsigned>(i));
+  std::string w(2 + rng() % 10, 'a');
+  for (auto& c : w) c = letters[rng() % 52];
+  return w + std::to_string(i);
+}
+
+// Entries `from` to `to` (exclusive), every other one dated `otherDate` when one is given.
+std::string Entries(int from, int to, std::uint16_t count, std::int32_t date, std::int32_t otherDate = 0) {
   TD2WordList db;
   db.BeginUpdate();
-  for (int i = from; i < to; ++i)
-    db.Add(prefix + std::to_string(i), count, otherDate != 0 && i % 2 ? otherDate : date);
+  for (int i = from; i < to; ++i) db.Add(WordOf(i), count, otherDate != 0 && i % 2 ? otherDate : date);
   db.EndUpdate();
   return {reinterpret_cast<const char*>(db.Data()), static_cast<std::size_t>(db.GetCount()) * kEntryBytes};
 }
@@ -92,10 +102,10 @@ int main(int argc, char** argv) {
 
   // Import: the installation holds words 0 .. N/4; the file brings words
   // 0 .. N with higher counts, so a quarter rise and three quarters are new.
-  const std::string mine = Entries(0, entries / 4, "word", 1, may);
+  const std::string mine = Entries(0, entries / 4, 1, may);
   YesView view;
   view.file = work.path + "theirs.std";
-  platform::WriteFileAtomic(view.file, *ExchangeFileOf(Entries(0, entries, "word", 3, june)));
+  platform::WriteFileAtomic(view.file, *ExchangeFileOf(Entries(0, entries, 3, june)));
   std::printf("exchange file: %d entries, %llu bytes compressed; database %d entries\n", entries,
               static_cast<unsigned long long>(platform::FileSize(view.file).value_or(0)), entries / 4);
   Timing read, merge, import;
@@ -115,7 +125,7 @@ int main(int argc, char** argv) {
   Print("whole import (target well under 2 s)", import);
 
   // Compaction: every other entry learned a month earlier.
-  const std::string dated = Entries(0, entries, "word", 1, may, june);
+  const std::string dated = Entries(0, entries, 1, may, june);
   Timing compact;
   for (int r = 0; r < runs; ++r) {
     db.LoadFromBytes(dated, "dated");

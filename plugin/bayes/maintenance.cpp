@@ -120,10 +120,11 @@ class ProgressShown {
   ~ProgressShown() { view_.HideProgress(); }
   ProgressShown(const ProgressShown&) = delete;
   ProgressShown& operator=(const ProgressShown&) = delete;
-  // Moves the bar and lets the mail client process its messages.
+  // Moves the bar to the index of the last entry handled (its maximum is the
+  // last index) and lets the mail client process its messages.
   MaintenanceProgress Callback() {
     return [this](int handled) {
-      view_.SetProgress(handled);
+      view_.SetProgress(handled - 1);
       platform::PumpMessages();
     };
   }

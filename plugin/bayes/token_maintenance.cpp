@@ -101,6 +101,9 @@ ImportChanges MergeExchangeEntries(TD2WordList& db, std::string_view entries, co
   const int n = static_cast<int>(entries.size() / kEntryBytes);
   db.BeginUpdate();
   try {
+    // Room for every new word at once, instead of copying the array at each
+    // step of the growth rule.
+    db.SetCapacity(std::max(db.GetCapacity(), std::min(db.GetCount() + n, kTokenDbFull)));
     for (int i = 0; i < n; ++i) {
       const TWordEntry e = EntryAt(entries, static_cast<std::size_t>(i));
       int at = 0;
@@ -124,6 +127,9 @@ ImportChanges MergeExchangeEntries(TD2WordList& db, std::string_view entries, co
     db.EndUpdate();
     throw;
   }
+  // Known words need no room: what was not used goes back, as far as the
+  // growth rule would have left it.
+  if (db.GetCapacity() - db.GetCount() > db.GetCount() / 4) db.SetCapacity(db.GetCount() + db.GetCount() / 4);
   db.EndUpdate();
   return changes;
 }

@@ -163,7 +163,7 @@ TEST_F(Maintenance, CompactionOfTwoDatesKeepsTheLaterOnesAndScalesTheCount) {
   EXPECT_FALSE(State().flags.commandRunning);
   EXPECT_EQ(view.buttonStates, (std::vector<bool>{false, true}));
   EXPECT_EQ(view.progressMaximum, 9);
-  EXPECT_EQ(view.progress.back(), 10);
+  EXPECT_EQ(view.progress.back(), 9);  // the bar ends full
   EXPECT_FALSE(view.progressVisible);
   EXPECT_EQ(view.informed, (std::vector<std::string>{Msg(msg::kMaintSpamCompactDone)}));
 }
@@ -262,6 +262,7 @@ TEST_F(Maintenance, ImportAddsNewWordsRaisesCountsAndRaisesSpamMailCount) {
   EXPECT_EQ(view.openDialog, (std::vector<std::string>{Msg(msg::kMaintImportTitle), Msg(msg::kMaintImportFilter),
                                                        platform::SpecialFolderPath(platform::SpecialFolder::Desktop)}));
   EXPECT_EQ(view.progressMaximum, 11);
+  EXPECT_EQ(view.progress.back(), 11);
   EXPECT_EQ(view.buttonStates, (std::vector<bool>{false, true}));
   EXPECT_FALSE(State().flags.commandRunning);
   EXPECT_EQ(view.informed, (std::vector<std::string>{Msg(msg::kMaintImportDone)}));
@@ -278,10 +279,11 @@ TEST_F(Maintenance, ImportUpdatesTheSameWordWhenMemoryDiffersFromTheFile) {
 }
 
 TEST_F(Maintenance, ImportNeverGrowsTheDatabasePastItsLimit) {
+  std::vector<Word> words;
+  words.reserve(kTokenDbFull - 1);
+  for (int i = 0; i < kTokenDbFull - 1; ++i) words.push_back({"f" + std::to_string(i), 1, kMay});
   auto& db = Db(TokenDatabase::Spam);
-  db.BeginUpdate();
-  for (int i = 0; i < kTokenDbFull - 1; ++i) db.Add("f" + std::to_string(i), 1, kMay);
-  db.EndUpdate();
+  db.LoadFromBytes(DatabaseBytes(words), "one short of full");
   State().settings.spamMailCount = 100;
   view.openAnswer = WriteExchangeFile({{"new1", 1, kJune}, {"f7", 5, kJune}, {"new2", 1, kJune}});
   ImportSpamDatabase(view);
