@@ -143,13 +143,54 @@ TEST_F(BayesPageTest, TheDatabaseTabShowsCountersProgressAndAsks) {
   EXPECT_FALSE(tab.Ask("question", "title"));
   EXPECT_EQ(env.ui.boxes.back().icon, platform::Icon::Question);
   EXPECT_EQ(env.ui.boxes.back().buttons, platform::Buttons::YesNo);
+}
 
-  dialog.formHost.saveFiles = {std::string("/tmp/out.std")};
-  EXPECT_EQ(tab.ChooseSaveFile("export", "Spam|*.std", ".std", "/desk"), "/tmp/out.std");
-  EXPECT_EQ(tab.ChooseOpenFile("import", "Spam|*.std", "/desk"), std::nullopt);  // cancelled
+// An MS-DOS date-time of a day at noon.
+std::int32_t DosDate(int year, int month, int day) {
+  return static_cast<std::int32_t>((static_cast<std::uint32_t>(year - 1980) << 25) | (month << 21) | (day << 16) |
+                                   (12 << 11));
+}
+
+TEST_F(BayesPageTest, TheDatabaseButtonsRunTheirOperationsWithTheTabAsTheirView) {
+  auto& spam = Classifier().spamTokenDb;
+  for (int i = 0; i < 40; ++i) spam.Add("old" + std::to_string(i), 1, DosDate(2026, 1, 10));
+  for (int i = 0; i < 40; ++i) spam.Add("new" + std::to_string(i), 1, DosDate(2026, 12, 1));
+  State().settings.spamMailCount = 8;
+  settings = State().settings;
+  Show();
+  auto& form = dialog.form();
+  ASSERT_EQ(form.ChoosePage("BayesDatabaseTab"), "");
+
+  env.ui.answers = {platform::Answer::No};
+  ASSERT_EQ(form.Click("Button13"), "");
+  EXPECT_EQ(spam.GetCount(), 80);
+  ASSERT_EQ(BoxTexts(env.ui).size(), 1u);
+  EXPECT_EQ(platform::Cp932ToUtf8(env.ui.boxes[0].caption), "Spamデータベースのリサイズ");
+
+  // What the window shows at each redraw while the entries are walked.
+  std::vector<std::vector<bool>> seen;
+  dialog.formHost.onChanged = [&seen](platform::forms::Form& f) {
+    if (f.At("ProgressBar1").visible) seen.push_back({f.At("Button13").enabled, f.At("Button34").enabled});
+  };
+  env.ui.boxes.clear();
+  ASSERT_EQ(form.Click("Button13"), "");
+  EXPECT_EQ(spam.GetCount(), 40);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), (std::vector<bool>{false, false}));
+  EXPECT_FALSE(dialog.At("ProgressBar1").visible);
+  EXPECT_TRUE(dialog.At("Button13").enabled);
+  EXPECT_EQ(BoxTexts(env.ui).back(), "Spamデータベースのサイズを縮小しました。");
+  EXPECT_EQ(platform::Cp932ToUtf8(dialog.At("Label19").caption), "現在のSpamToken数: 39");
+
+  ASSERT_EQ(form.Click("Button28"), "");  // export: the save dialog, cancelled
   ASSERT_EQ(dialog.formHost.saveRequests.size(), 1u);
+  EXPECT_EQ(platform::Cp932ToUtf8(dialog.formHost.saveRequests[0].title), "Spamデータベースのエクスポート");
   EXPECT_EQ(dialog.formHost.saveRequests[0].defaultExt, ".std");
-  EXPECT_EQ(dialog.formHost.openRequests.at(0).folder, "/desk");
+
+  ASSERT_EQ(form.Click("Button15"), "");  // initialise
+  EXPECT_EQ(spam.GetCount(), 0);
+  EXPECT_EQ(platform::Cp932ToUtf8(dialog.At("Label17").caption), "現在のSpamメール学習数: 0");
+  EXPECT_EQ(BoxTexts(env.ui).back(), "Spamデータベースを初期化しました。");
 }
 
 }  // namespace

@@ -30,5 +30,20 @@ TEST(ReportPage, TheGridShowsTheSheetWithTodaySelectedAndFollowsItAtEveryPageCha
   EXPECT_EQ(dialog.At("ReportPages").ActivePage()->name, "ReportWeekTab");
 }
 
+TEST(ReportPage, ASheetNotSetUpOrOfLastYearSelectsNoDayBeyondIt) {
+  PluginEnvironment env;
+  DialogStandIn dialog;
+  ReportPage page;
+  dialog.Build(page);
+  dialog.Fill(page, Settings{});  // a dialog shown before the start-up read the sheet
+  EXPECT_EQ(dialog.At("XlsStringGrid1").grid.col, -1);
+  EXPECT_EQ(page.WeekEndColumn(), 0);
+
+  Statistics() = MakeReportSheet(2025);  // the year changed while the mail client ran
+  dialog.Fill(page, Settings{});
+  EXPECT_EQ(page.WeekEndColumn(), 365);
+  EXPECT_EQ(dialog.At("XlsStringGrid1").grid.col, 365);
+}
+
 }  // namespace
 }  // namespace sparrel::test

@@ -72,38 +72,18 @@ TEST_F(WhitePageTest, RemovalAsksForTheSelectedDataRow) {
   EXPECT_EQ(BoxTexts(env.ui).back(), "「alpha.example」をホワイトリストから削除します。\r\n\r\nよろしいですか？");
 }
 
-// Records, at each redraw, what the user could reach while the address books are read.
-class SnapshotHost final : public platform::forms::FormHost {
- public:
-  struct Snapshot {
-    bool dialogButtons, listButtons, progress;
-  };
-  std::vector<Snapshot> snapshots;
-  void Show(platform::forms::Form&) override {}
-  void Changed(platform::forms::Form& form) override {
-    snapshots.push_back({form.At("OkButton").visible && form.At("HelpButton").visible,
-                         form.At("AddressBookAdd").enabled && form.At("MailWhiteSort").enabled,
-                         form.At("AddressBookProgress").visible});
-  }
-  platform::forms::FolderChoice BrowseFolder(const platform::forms::FolderBrowse&) override { return {}; }
-  std::optional<std::string> OpenFile(const platform::forms::FileChoice&) override { return {}; }
-  std::optional<std::string> SaveFile(const platform::forms::FileChoice&) override { return {}; }
-};
-
 TEST_F(WhitePageTest, TheAddressBooksAreReadWithTheDialogButtonsHiddenAndAllComesBack) {
   platform::CreateFolders(env.DataFolder() + "AddrBook/sub");
   ASSERT_TRUE(platform::WriteFileAtomic(env.DataFolder() + "AddrBook/a.bab", "EMAIL;PREF:one@example.org\r\n"));
   ASSERT_TRUE(platform::WriteFileAtomic(env.DataFolder() + "AddrBook/sub/b.bab", "EMAIL;PREF:two@example.org\r\n"));
-  SnapshotHost host;
-  platform::forms::SetFormHost(&host);
+  // What the user could reach at each redraw while the books are read.
+  std::vector<std::vector<bool>> seen;
+  dialog.formHost.onChanged = [&seen](platform::forms::Form& form) {
+    seen.push_back({form.At("OkButton").visible, form.At("HelpButton").visible, form.At("AddressBookAdd").enabled,
+                    form.At("MailWhiteSort").enabled, form.At("AddressBookProgress").visible});
+  };
   ASSERT_EQ(dialog.form().Click("AddressBookAdd"), "");
-  platform::forms::SetFormHost(&dialog.formHost);
-  ASSERT_EQ(host.snapshots.size(), 2u);
-  for (const auto& s : host.snapshots) {
-    EXPECT_FALSE(s.dialogButtons);
-    EXPECT_FALSE(s.listButtons);
-    EXPECT_TRUE(s.progress);
-  }
+  EXPECT_EQ(seen, (std::vector<std::vector<bool>>(2, {false, false, false, false, true})));
   EXPECT_TRUE(dialog.At("CancelButton").visible);
   EXPECT_TRUE(dialog.At("AddressBookAdd").enabled);
   EXPECT_FALSE(dialog.At("AddressBookProgress").visible);

@@ -16,22 +16,30 @@ using platform::forms::Kind;
 struct ButtonSpec {
   const char* name;
   std::string_view caption;
+  void (*run)(MaintenanceView&);
 };
+constexpr auto kSpam = TokenDatabase::Spam;
+constexpr auto kClean = TokenDatabase::Clean;
 constexpr ButtonSpec kSpamButtons[] = {
-    {"Button15", msg::kPgDbInitialise}, {"Button13", msg::kPgDbCompact}, {"Button18", msg::kPgDbBackUp},
-    {"Button19", msg::kPgDbRestore},    {"Button27", msg::kPgDbImport},  {"Button28", msg::kPgDbExport},
+    {"Button15", msg::kPgDbInitialise, [](MaintenanceView& v) { InitializeDatabase(kSpam, v); }},
+    {"Button13", msg::kPgDbCompact, [](MaintenanceView& v) { CompactDatabase(kSpam, v); }},
+    {"Button18", msg::kPgDbBackUp, [](MaintenanceView& v) { BackUpDatabase(kSpam, v); }},
+    {"Button19", msg::kPgDbRestore, [](MaintenanceView& v) { RestoreDatabase(kSpam, v); }},
+    {"Button27", msg::kPgDbImport, [](MaintenanceView& v) { ImportSpamDatabase(v); }},
+    {"Button28", msg::kPgDbExport, [](MaintenanceView& v) { ExportSpamDatabase(v); }},
 };
 constexpr ButtonSpec kCleanButtons[] = {
-    {"Button17", msg::kPgDbInitialise},
-    {"Button16", msg::kPgDbCompact},
-    {"Button33", msg::kPgDbBackUp},
-    {"Button34", msg::kPgDbRestore},
+    {"Button17", msg::kPgDbInitialise, [](MaintenanceView& v) { InitializeDatabase(kClean, v); }},
+    {"Button16", msg::kPgDbCompact, [](MaintenanceView& v) { CompactDatabase(kClean, v); }},
+    {"Button33", msg::kPgDbBackUp, [](MaintenanceView& v) { BackUpDatabase(kClean, v); }},
+    {"Button34", msg::kPgDbRestore, [](MaintenanceView& v) { RestoreDatabase(kClean, v); }},
 };
 constexpr const char* kProgressBar = "ProgressBar1";
 constexpr const char* kCaption = "Sparrel";
 
-void AddButtons(Control& group, const auto& specs) {
-  for (const ButtonSpec& spec : specs) group.Add(Kind::Button, spec.name, std::string(spec.caption));
+void AddButtons(Control& group, const auto& specs, MaintenanceView& view) {
+  for (const ButtonSpec& spec : specs)
+    group.Add(Kind::Button, spec.name, std::string(spec.caption)).onClick = [&view, run = spec.run] { run(view); };
 }
 
 }  // namespace
@@ -42,11 +50,11 @@ void DatabaseTab::Build(Control& tab, PageContext& context) {
   Control& spam = tab.Add(Kind::Group, "SpamDatabase", std::string(msg::kPgDbSpamGroup));
   spam.Add(Kind::Label, "Label17");
   spam.Add(Kind::Label, "Label19");
-  AddButtons(spam, kSpamButtons);
+  AddButtons(spam, kSpamButtons, *this);
   Control& clean = tab.Add(Kind::Group, "CleanDatabase", std::string(msg::kPgDbCleanGroup));
   clean.Add(Kind::Label, "Label18");
   clean.Add(Kind::Label, "Label20");
-  AddButtons(clean, kCleanButtons);
+  AddButtons(clean, kCleanButtons, *this);
   progress_ = &tab.Add(Kind::ProgressBar, kProgressBar);
   progress_->visible = false;
 }

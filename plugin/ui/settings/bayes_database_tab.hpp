@@ -1,6 +1,7 @@
 // The tab "データベースの調整" of "Bayesianの設定": the groups of the spam and
 // the clean token database with their counters and buttons, and
-// ProgressBar1. What the maintenance operations show goes through here:
+// ProgressBar1. Each button runs its maintenance operation with this tab as
+// the operation's view: what the operations show goes through here:
 // questions and messages through the platform's message boxes, the file
 // dialogs through the form host, the progress bar and the buttons on the tab.
 #pragma once
@@ -8,27 +9,28 @@
 #include <string>
 
 #include "platform/forms/control.hpp"
+#include "plugin/bayes/maintenance.hpp"
 #include "plugin/ui/settings/page_context.hpp"
 
 namespace sparrel {
 
-class DatabaseTab {
+class DatabaseTab final : public MaintenanceView {
  public:
   void Build(platform::forms::Control& tab, PageContext& context);
   // Label17, Label19 (spam) and Label18, Label20 (clean) from the classifier's counter texts.
-  void ShowCounters();
+  void ShowCounters() override;
 
-  bool Ask(const std::string& question, const std::string& title);
-  void Inform(const std::string& text);
-  void ShowError(const std::string& text);
-  void SetDatabaseButtonsEnabled(bool enabled);
-  void ShowProgress(int maximum);
-  void SetProgress(int position);
-  void HideProgress();
+  bool Ask(const std::string& question, const std::string& title) override;
+  void Inform(const std::string& text) override;
+  void ShowError(const std::string& text) override;
+  void SetDatabaseButtonsEnabled(bool enabled) override;
+  void ShowProgress(int maximum) override;
+  void SetProgress(int position) override;
+  void HideProgress() override;
   std::optional<std::string> ChooseOpenFile(const std::string& title, const std::string& filter,
-                                            const std::string& folder);
+                                            const std::string& folder) override;
   std::optional<std::string> ChooseSaveFile(const std::string& title, const std::string& filter,
-                                            const std::string& defaultExt, const std::string& folder);
+                                            const std::string& defaultExt, const std::string& folder) override;
 
  private:
   void Redraw();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/services.hpp"
+#include "plugin/core/date_time.hpp"
 #include "plugin/filter/statistics.hpp"
 #include "sparrel/messages.hpp"
 
@@ -13,6 +15,15 @@ using platform::forms::Kind;
 
 constexpr const char* kTabs = "ReportPages";
 constexpr const char* kGrid = "XlsStringGrid1";
+
+// Today's column of `sheet`, counted from its own year: the last day while
+// the sheet is still last year's, 0 for a sheet that was never set up.
+int ColumnOfToday(const ReportSheet& sheet) {
+  if (sheet.Days() == 0) return 0;
+  const auto now = platform::clock().Now();
+  const long long day = DayNumber(now.year, now.month, now.day) - DayNumber(sheet.year, 1, 1) + 1;
+  return static_cast<int>(std::clamp<long long>(day, 1, sheet.Days()));
+}
 
 }  // namespace
 
@@ -42,8 +53,8 @@ void ReportPage::ShowSheet() {
   const ReportSheet& sheet = Statistics();
   auto& cells = page_->Find(kGrid)->grid;
   cells.rows = sheet.cells;
-  weekEndColumn_ = std::clamp(TodayColumn(), 0, sheet.Days());
-  cells.col = cells.Cols() > 1 ? std::max(weekEndColumn_, 1) : -1;
+  weekEndColumn_ = ColumnOfToday(sheet);
+  cells.col = weekEndColumn_ > 0 ? weekEndColumn_ : -1;
   cells.row = cells.Rows() > 1 ? 1 : -1;
 }
 
