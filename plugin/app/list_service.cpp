@@ -9,7 +9,6 @@
 #include "plugin/core/process_state.hpp"
 #include "plugin/listsvc/block_list_download.hpp"
 #include "plugin/ui/plugin_forms.hpp"
-#include "plugin/ui/settings_dialog.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
@@ -57,7 +56,5 @@ int DownloadBlockList() {
   service.openDownloadPage = [] { platform::ShellOpen(SPARREL_WEB_SITE_URL); };
   return DownloadBlockList(service);
 }
-
-int DownloadBlockListNow() { return DownloadListNow([] { return DownloadBlockList(); }); }
 
 }  // namespace sparrel
