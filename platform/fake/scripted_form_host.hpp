@@ -20,13 +20,17 @@ class ScriptedFormHost final : public FormHost {
   std::deque<FolderChoice> folders;
   std::deque<std::optional<std::string>> openFiles, saveFiles;
   std::function<void(Form&)> onShow;
+  std::function<void(Form&)> onChanged;  // runs at every Changed, as a redrawing front end looks
   int changes = 0;
 
   void Show(Form& form) override {
     shown.push_back(form.name());
     if (onShow) onShow(form);
   }
-  void Changed(Form&) override { ++changes; }
+  void Changed(Form& form) override {
+    ++changes;
+    if (onChanged) onChanged(form);
+  }
   FolderChoice BrowseFolder(const FolderBrowse& request) override {
     folderRequests.push_back(request);
     return Next(folders, FolderChoice{});

@@ -8,11 +8,13 @@ namespace platform::forms {
 Form::Form(std::string name, std::string caption, int w, int h)
     : width(w), height(h), root_(Kind::Form, std::move(name), std::move(caption)) {}
 
-Control& Form::At(std::string_view name) {
-  Control* c = Find(name);
+const Control& Form::At(std::string_view name) const {
+  const Control* c = Find(name);
   if (!c) throw std::logic_error("form " + root_.name + " has no control " + std::string(name));
   return *c;
 }
+
+Control& Form::At(std::string_view name) { return const_cast<Control&>(static_cast<const Form&>(*this).At(name)); }
 
 std::string Form::Reach(std::string_view name, Control*& control, std::initializer_list<Kind> kinds) {
   control = Find(name);

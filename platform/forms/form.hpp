@@ -24,6 +24,7 @@ class Form {
   const Control* Find(std::string_view name) const { return root_.Find(name); }
   // Find for controls the form's own code built: a missing one is a fault of that code.
   Control& At(std::string_view name);
+  const Control& At(std::string_view name) const;
 
   int width, height;        // client area in pixels
   bool visible = false;     // shown on the desktop

@@ -9,7 +9,6 @@
 #include "plugin/core/process_state.hpp"
 #include "plugin/listsvc/block_list_download.hpp"
 #include "plugin/ui/plugin_forms.hpp"
-#include "plugin/ui/settings_dialog.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
@@ -21,7 +20,7 @@ std::mt19937& Random() {
 }
 
 void ShowRegisteredCount(std::size_t count) {
-  SettingsForm().registeredIpLabel = std::string(msg::kRegisteredIpCount) + std::to_string(count);
+  SettingsModel().SetRegisteredIpText(std::string(msg::kRegisteredIpCount) + std::to_string(count));
 }
 
 // The tables of the running plug-in; none in a program without BlockListLock.
@@ -52,12 +51,10 @@ int DownloadBlockList() {
   BlockListService service{state.settings, state.flags,    HttpClient(), *store,
                            state.settings.service, Random(), state.startTick, ApplyProxySettings,
                            nullptr, nullptr, nullptr};
-  service.showLastDownload = [](const std::string& text) { SettingsForm().lastListDownloadLabel = text; };
-  service.showTeamMessage = [](const std::string& text) { SettingsForm().bannerText = text; };
+  service.showLastDownload = [](const std::string& text) { SettingsModel().SetLastDownloadText(text); };
+  service.showTeamMessage = [](const std::string& text) { SettingsModel().SetBannerText(text); };
   service.openDownloadPage = [] { platform::ShellOpen(SPARREL_WEB_SITE_URL); };
   return DownloadBlockList(service);
 }
-
-int DownloadBlockListNow() { return DownloadListNow([] { return DownloadBlockList(); }); }
 
 }  // namespace sparrel

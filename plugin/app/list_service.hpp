@@ -15,8 +15,5 @@ bool MasterBlockListEmpty();
 // DownloadBlockList: 0 done, 2 the data file was not fetched, 5 the service
 // is unusable. May raise ConversionError (a proxy port that is no number).
 int DownloadBlockList();
-// The settings dialog's "今すぐ更新" with the download above (its checks and
-// the button's state: DownloadListNow, plugin/ui/settings_dialog.hpp).
-int DownloadBlockListNow();
 
 }  // namespace sparrel

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "plugin/app/list_service.hpp"
 #include "plugin/core/log.hpp"
 #include "plugin/ui/settings_dialog.hpp"
 
@@ -52,6 +53,7 @@ void ReleaseObjects() {
 void StartContext() {
   Running().reset();
   Running() = std::make_unique<PluginContext>("Sparrel");
+  SettingsModel().listDownload = [] { return DownloadBlockList(); };
 }
 
 void EndContext() { Running().reset(); }

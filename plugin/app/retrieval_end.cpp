@@ -35,7 +35,7 @@ int FinishRetrieve(int received) {
     }
     AddRetrievalCounts(Statistics(), TodayColumn(), received, r.retrievalSpamCount);
   }
-  const std::string& sound = SettingsForm().soundFileField;
+  const std::string sound = SettingsModel().SoundFile();
   if (received >= 0 && r.retrievalSpamCount > 0 && state.settings.hitSpamSound == "True" &&
       platform::FileExists(sound))
     platform::ui().PlaySoundFile(sound);

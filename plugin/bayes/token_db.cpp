@@ -219,18 +219,29 @@ void TD2WordList::LoadFromFile(const std::string& path) {
   f.seekg(0, std::ios::end);
   const auto size = static_cast<std::uint64_t>(f.tellg());
   f.seekg(0);
+  Fill(size, path, [&](char* into) {
+    if (!f.read(into, static_cast<std::streamsize>(size))) throw std::runtime_error("Read error: " + path);
+  });
+}
+
+void TD2WordList::LoadFromBytes(std::string_view bytes, const std::string& name) {
+  Clear();
+  Fill(bytes.size(), name, [&](char* into) { std::memcpy(into, bytes.data(), bytes.size()); });
+}
+
+void TD2WordList::Fill(std::uint64_t size, const std::string& name, const std::function<void(char*)>& read) {
   if (size % kEntryBytes != 0) {
     // The original turns size / 27 into decimal text and parses it as an
     // integer, which fails for a fractional quotient.
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", static_cast<double>(size) / kEntryBytes);
-    throw TokenDbConversionError("\"" + path + "\": '" + std::string(buf) + "' is not a valid integer value");
+    throw TokenDbConversionError("\"" + name + "\": '" + std::string(buf) + "' is not a valid integer value");
   }
   const std::uint64_t n = size / kEntryBytes;
   // Refused before anything is allocated: no database grows past the limit,
   // so a larger file is not one, and loading it would take its size in memory.
   if (n > static_cast<std::uint64_t>(kTokenDbFull))
-    throw std::runtime_error("\"" + path + "\": " + std::to_string(n) + " entries, more than a token database holds (" +
+    throw std::runtime_error("\"" + name + "\": " + std::to_string(n) + " entries, more than a token database holds (" +
                              std::to_string(kTokenDbFull) + ")");
   if (n == 0) return;
   // One read into the array (described as Adding each record: the same list
@@ -241,8 +252,7 @@ void TD2WordList::LoadFromFile(const std::string& path) {
   BeginUpdate();
   try {
     SetCapacity(capacity);
-    if (!f.read(reinterpret_cast<char*>(entries_.get()), static_cast<std::streamsize>(size)))
-      throw std::runtime_error("Read error: " + path);
+    read(reinterpret_cast<char*>(entries_.get()));
     count_ = static_cast<int>(n);
     for (int i = 0; i < count_; ++i) {  // normalise what Add would have stored
       TWordEntry& e = entries_[i];

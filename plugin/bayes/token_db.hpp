@@ -116,6 +116,8 @@ class TD2WordList final : public TD2Words {
   // left empty) for a size that is not a multiple of 27, std::runtime_error
   // when the file cannot be read.
   void LoadFromFile(const std::string& path);
+  // The same from a file's contents held in memory; `name` names them in errors.
+  void LoadFromBytes(std::string_view bytes, const std::string& name);
 
   // Bytes held by the record array and the index (for the benchmarks).
   std::size_t MemoryBytes() const;
@@ -127,6 +129,8 @@ class TD2WordList final : public TD2Words {
 
  private:
   void Grow();
+  // The records of a database file of `size` bytes, which `read` copies into the array.
+  void Fill(std::uint64_t size, const std::string& name, const std::function<void(char*)>& read);
   void StoreAt(int index, std::string_view word, std::uint16_t count, std::int32_t date);
   // Index maintenance.
   static std::uint64_t Hash(std::string_view word);

@@ -138,6 +138,8 @@ ReportSheet& Statistics() { return SheetInUse(); }
 int TodayColumn() {
   const auto now = platform::clock().Now();
   const auto& base = State().reportBaseDate;
+  // No sheet yet (a start-up stopped before it, the settings dialog shown on its own): no day column.
+  if (base.month < 1 || base.month > 12) return 0;
   return static_cast<int>(DayNumber(now.year, now.month, now.day) - DayNumber(base.year, base.month, base.day));
 }
 

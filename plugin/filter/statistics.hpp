@@ -46,7 +46,7 @@ std::string DamagedSheetBackupPath(const std::string& path, const platform::Date
 bool SaveReportSheet(const std::string& path);
 // Adds n to today's cell of `row`; a cell that is not a number stays.
 void AddReportCount(int row, int n);
-// Today's column of the sheet in use.
+// Today's column of the sheet in use; 0 while the sheet has no base date.
 int TodayColumn();
 
 }  // namespace sparrel

@@ -1,9 +1,6 @@
 #include "plugin/listsvc/block_list_codec.hpp"
 
-#include <bzlib.h>
-
 #include <algorithm>
-#include <climits>
 #include <stdexcept>
 
 namespace sparrel {
@@ -11,7 +8,6 @@ namespace {
 
 constexpr std::size_t kYieldBytes = 1 << 16;
 constexpr std::size_t kYieldWords = 1 << 14;
-constexpr std::size_t kOutputChunk = 1 << 20;
 
 std::uint32_t WordAt(std::string_view bytes, std::size_t index) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + index * 4;
@@ -60,56 +56,6 @@ void Unscramble(std::string& bytes, const ScrambleKey& key, const DecodePump& yi
     previous = stored;
     if (yield && k % kYieldBytes == kYieldBytes - 1) yield();
   }
-}
-
-Bunzip2Result Bunzip2(std::string_view compressed, std::size_t maxOutput) {
-  Bunzip2Result result;
-  bz_stream stream{};
-  if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) {
-    result.status = Bunzip2Result::Status::DataError;
-    return result;
-  }
-  std::size_t fed = 0;
-  std::size_t used = 0;
-  for (;;) {
-    if (stream.avail_in == 0 && fed < compressed.size()) {
-      const std::size_t piece = std::min<std::size_t>(compressed.size() - fed, UINT_MAX);
-      stream.next_in = const_cast<char*>(compressed.data() + fed);
-      stream.avail_in = static_cast<unsigned>(piece);
-      fed += piece;
-    }
-    // One byte of room beyond the limit tells a stream that ends exactly
-    // there from one that goes on.
-    if (used > maxOutput) {
-      result.status = Bunzip2Result::Status::TooLarge;
-      break;
-    }
-    const std::size_t room = std::min(kOutputChunk, maxOutput + 1 - used);
-    result.data.resize(used + room);
-    stream.next_out = result.data.data() + used;
-    stream.avail_out = static_cast<unsigned>(room);
-    const int code = BZ2_bzDecompress(&stream);
-    used += room - stream.avail_out;
-    if (code == BZ_STREAM_END) {
-      if (used > maxOutput) result.status = Bunzip2Result::Status::TooLarge;
-      break;
-    }
-    if (code != BZ_OK) {
-      result.status = Bunzip2Result::Status::DataError;
-      break;
-    }
-    if (stream.avail_in == 0 && fed == compressed.size() && stream.avail_out > 0) {
-      result.status = Bunzip2Result::Status::Truncated;
-      break;
-    }
-  }
-  BZ2_bzDecompressEnd(&stream);
-  // Whatever ended the decoding, the byte of room beyond the limit is
-  // never part of the result.
-  used = std::min(used, maxOutput);
-  result.data.resize(used);
-  result.position = used;
-  return result;
 }
 
 std::vector<std::uint32_t> DecodeDeltaWords(std::string_view words, const DecodePump& yield) {

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "plugin/core/bzip2.hpp"
+
 namespace sparrel {
 
 using ScrambleKey = std::array<std::uint8_t, 16>;
@@ -39,16 +41,6 @@ using DecodePump = std::function<void()>;
 // Undoes the scrambling in place.
 void Unscramble(std::string& bytes, const ScrambleKey& key, const DecodePump& yield = {});
 
-struct Bunzip2Result {
-  enum class Status { Ok, DataError, Truncated, TooLarge };
-  Status status = Status::Ok;
-  std::string data;            // what was decompressed before any error
-  std::uint64_t position = 0;  // decompressed bytes when decoding stopped
-};
-// Decompresses one bzip2 stream, giving up with TooLarge once the output
-// would exceed `maxOutput` bytes (a stream that inflates without end). Bytes
-// after the end of the stream are ignored.
-Bunzip2Result Bunzip2(std::string_view compressed, std::size_t maxOutput);
 
 // Largest decompressed data file accepted: 16,777,216 addresses, far above
 // any real list.

@@ -5,7 +5,6 @@
 // classifier's counter texts in its state, the statistics sheet in the
 // filter's.
 #pragma once
-#include <array>
 #include <string>
 #include <vector>
 
@@ -22,20 +21,12 @@ struct ProgressDialog {
   }
 };
 
-// TForm1: the settings dialog.
+// TForm1: what the settings dialog holds beside its form model
+// (plugin/ui/settings/settings_dialog.hpp, SettingsModel()): the SpamCop
+// account's labels and the start-up's progress dialog.
 struct SettingsDialog {
-  std::string bannerText;  // the scrolling line
-  std::string lastListDownloadLabel{msg::kLastListDownloadNone};
-  std::string registeredIpLabel;  // "現在の登録IP数:" + the master list's count
-  bool smallDataSizeChecked = false;
-  bool ignoreSmallSizeChange = false;
   std::string spamCopUserLabel, spamCopPasswordLabel;
   bool spamCopOptionsEnabled = false;
-  std::string soundFileField;
-  std::array<std::string, 5> hotKeyControls;
-  bool mailWhiteListVisible = true, ipWhiteListVisible = true;
-  int pageIndex = 0;
-  bool shown = false;
   ProgressDialog progress;
 };
 
@@ -50,8 +41,5 @@ struct InvestigationWindow {
   bool browserBusy = false;
   int top = 0, left = 0, height = 0, width = 0;
 };
-
-// The statistics page is the fifth page of the settings dialog.
-inline constexpr int kReportPage = 4;
 
 }  // namespace sparrel

@@ -17,8 +17,6 @@ bool InstallGestureHook() {
 void RemoveGestureHook() { Gestures().hook = false; }
 bool GestureHookInstalled() { return Gestures().hook; }
 
-void RegisterHotKeySlot(int slot, const std::string& keyText) {
-  if (slot >= 0 && slot < 5) SettingsForm().hotKeyControls[static_cast<std::size_t>(slot)] = keyText;
-}
+void RegisterHotKeySlot(int slot, const std::string& keyText) { SettingsModel().RegisterHotKey(slot, keyText); }
 
 }  // namespace sparrel

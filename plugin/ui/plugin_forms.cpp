@@ -6,4 +6,10 @@ namespace sparrel {
 
 PluginFormSet& Forms() { return ProcessObject<PluginFormSet>::Current(); }
 
+SettingsDialogModel& SettingsModel() {
+  auto& model = Forms().settingsModel;
+  if (!model) model = std::make_unique<SettingsDialogModel>();
+  return *model;
+}
+
 }  // namespace sparrel

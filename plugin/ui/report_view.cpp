@@ -5,7 +5,6 @@
 #include "platform/services.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/ui/plugin_forms.hpp"
-#include "plugin/ui/settings_dialog.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
@@ -15,8 +14,7 @@ int IsServiceReady() {
     platform::ui().ShowMessageBox(std::string(msg::kNotAvailable), "Sparrel", platform::Icon::Error, platform::Buttons::Ok);
     return 1;
   }
-  SettingsForm().pageIndex = kReportPage;
-  ShowSettingsDialog();
+  SettingsModel().ShowOnPage(kPageReport);
   return 0;
 }
 

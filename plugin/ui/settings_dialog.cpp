@@ -4,26 +4,23 @@
 #include "plugin/core/log.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/text.hpp"
-#include "plugin/ui/gestures.hpp"
 #include "plugin/ui/plugin_forms.hpp"
 
 namespace sparrel {
 
 void ShowReadSettings(const Settings& s) {
   auto& dialog = SettingsForm();
-  dialog.ignoreSmallSizeChange = true;
-  dialog.smallDataSizeChecked = s.smallDataSize == "True";
-  dialog.ignoreSmallSizeChange = false;
-  if (!s.lastMessage.empty()) dialog.bannerText = ReplaceAll(s.lastMessage, "\\n", " ");
+  auto& model = SettingsModel();
+  if (!s.lastMessage.empty()) model.SetBannerText(ReplaceAll(s.lastMessage, "\\n", " "));
   dialog.spamCopOptionsEnabled = !s.spamCopReg.empty();
   if (!s.spamCopReg.empty()) {
     dialog.spamCopUserLabel = s.spamCopMail;
     dialog.spamCopPasswordLabel = std::string(8, '*');  // the password is never shown
   }
-  if (s.hitSpamSound == "True") dialog.soundFileField = s.spamSoundPath;
+  if (s.hitSpamSound == "True") model.SetSoundFile(s.spamSoundPath);
 }
 
-void ShowSettingsDialog() { SettingsForm().shown = true; }
+void ShowSettingsDialog() { SettingsModel().Show(); }
 
 int DownloadListNow(const std::function<int()>& download) {
   auto& state = State();
@@ -46,10 +43,6 @@ int DownloadListNow(const std::function<int()>& download) {
   }
 }
 
-void ReleaseSettingsDialog() {
-  SettingsForm().shown = false;
-  RemoveGestureHook();
-  State().flags.settingsDialogReleased = true;
-}
+void ReleaseSettingsDialog() { SettingsModel().Destroy(); }
 
 }  // namespace sparrel

@@ -6,11 +6,11 @@
 
 namespace sparrel {
 
-// Puts what the settings reader read into the dialog's controls: the list
-// size, the banner, the SpamCop account (never its password) and the sound.
+// Puts what the start-up's settings reader read into the dialog: the banner,
+// the SpamCop account (never its password) and the sound file.
 void ShowReadSettings(const Settings& settings);
 
-// Shows the dialog modally (here: marks it shown; the page in pageIndex is selected).
+// Shows the dialog (SettingsDialogModel::Show).
 void ShowSettingsDialog();
 // The list-download button "今すぐ更新": nothing while the service is
 // unusable; with the proxy on, an empty address or port is refused with a
@@ -19,7 +19,7 @@ void ShowSettingsDialog();
 // or raised (logged).
 int DownloadListNow(const std::function<int()>& download);
 
-// Destroys the dialog: removes the gesture hook and sets SettingsDialogReleased.
+// Destroys the dialog at shutdown (SettingsDialogModel::Destroy).
 void ReleaseSettingsDialog();
 
 }  // namespace sparrel

@@ -59,7 +59,8 @@ class EndToEnd : public ::testing::Test {
 TEST_F(EndToEnd, InstallRunAndUninstallSparrel) {
   auto run = Nestwing(SPARREL_PACKAGE_DIR, "--answer next --answer finish Sparrel");
   ASSERT_EQ(run.status, kFinished) << run.output;
-  EXPECT_EQ(PluginFiles(), (std::vector<std::string>{"Sparrel.txt", "Sparrel_en.txt", "libsparrel.so"}));
+  EXPECT_EQ(PluginFiles(), (std::vector<std::string>{"Sparrel.txt", "Sparrel_en.txt", "help", "libsparrel.so"}));
+  EXPECT_TRUE(fs::exists(l.Prog() / "PlugIns" / "help" / "90.html"));
   EXPECT_TRUE(fs::exists(l.Prog() / "Sparrel.pul"));
   EXPECT_TRUE(fs::exists(l.Prog() / "nestwing"));
 

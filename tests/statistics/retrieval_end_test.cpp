@@ -37,7 +37,7 @@ TEST_F(RetrievalEndTest, CountsTheDaySavesLearnedSpamPlaysTheSoundAndEndsTheRetr
   const std::string sound = File("hit.wav");
   platform::WriteFileAtomic(sound, "RIFF");
   CurrentSettings().hitSpamSound = "True";
-  SettingsForm().soundFileField = sound;
+  SettingsModel().SetSoundFile(sound);
   platform::RemoveFile(ReportFilePath(2026));  // removed while the host ran
   auto& r = State().retrieval;
   r.learnedDuringRetrieval = true;
