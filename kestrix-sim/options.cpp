@@ -184,6 +184,8 @@ control's name, or a caption that only one control in sight has):
   select NAME ROW COL, double NAME ROW COL   select, double-click a grid cell
   escape               press Esc;  close   the window's close box
   show                 print the form again;  help   list the actions
+  show NAME            a list's items (a list of more than 12 items says
+                       only how many it has)
   done                 leave the form as it is (it stays shown)
 A refused action (no such control, hidden, disabled, no such item) prints
 "refused: WHY" and the next action is taken.

@@ -37,6 +37,17 @@ bool Enabled(const Control& c) {
   return true;
 }
 
+// Lists with more items than this name them on a line of their own only when asked.
+constexpr std::size_t kItemsInLine = 12;
+
+std::string ItemList(const Control& c, const char* separator) {
+  std::string items;
+  for (std::size_t i = 0; i < c.items.size(); ++i) {
+    items += (i ? separator : "") + std::to_string(i) + " " + OneLine(c.items[i]);
+  }
+  return items;
+}
+
 void AddLines(const Control& c, int depth, std::vector<std::string>& lines) {
   if (!c.visible) return;
   const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
@@ -74,10 +85,8 @@ void AddLines(const Control& c, int depth, std::vector<std::string>& lines) {
       }
       return;
     case Kind::ComboList: {
-      std::string items;
-      for (std::size_t i = 0; i < c.items.size(); ++i) {
-        items += (i ? " | " : "") + std::to_string(i) + " " + OneLine(c.items[i]);
-      }
+      std::string items = ItemList(c, " | ");
+      if (c.items.size() > kItemsInLine) items = std::to_string(c.items.size()) + " items: show " + c.name + " lists them";
       const std::string chosen = c.itemIndex < 0 ? "(none)" : OneLine(c.ChosenItem()) + " [" + std::to_string(c.itemIndex) + "]";
       line("list " + c.name + ": " + caption + (caption.empty() ? "" : " ") + "= " + chosen + "  (" + items + ")");
       return;
@@ -177,7 +186,7 @@ const char* TerminalForms::HelpText() {
   select NAME ROW COL, double NAME ROW COL   select or double-click a grid cell
   escape               press Esc (the form's cancel button)
   close                close the window as the system does (its close box)
-  show                 print the form again
+  show                 print the form again;  show NAME   a list's items
   done                 leave the form as it is (it stays shown)
   help                 this list
 )";
@@ -243,6 +252,12 @@ std::string TerminalForms::Act(Form& form, const std::string& line, bool& leave)
   };
   if (verb == "help") {
     screen_ << HelpText();
+    return {};
+  }
+  if (verb == "show" && words.size() == 1) {
+    const Control* c = form.Find(Resolve(form, words[0]));
+    if (!c || c->items.empty()) return "no list named " + words[0];
+    screen_ << ItemList(*c, "\n") << "\n";
     return {};
   }
   if (verb == "show") {

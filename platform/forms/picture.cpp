@@ -53,6 +53,7 @@ constexpr int kTabHeight = 20;
 constexpr int kBox = 13;      // check box and radio item
 constexpr int kGridRow = 18;
 constexpr int kGridRowsShown = 12;  // more rows are summed up in one line
+constexpr std::size_t kLongRun = 16;  // consecutive check boxes that go into two columns
 
 struct Size {
   int w, h;
@@ -230,7 +231,8 @@ class Drawing {
     return out;
   }
 
-  // A column of controls; runs of buttons share a row. Answers the height.
+  // A column of controls; runs of buttons share a row, long runs of check
+  // boxes (a list of choices) fill two columns. Answers the height.
   int Flow(const std::vector<const Control*>& controls, int x, int y, int w) {
     const int start = y;
     bool any = false;
@@ -238,18 +240,36 @@ class Drawing {
       if (!controls[i]->visible) continue;
       if (any) y += kGap;
       any = true;
-      if (controls[i]->kind == Kind::Button) {
-        std::vector<const Control*> run;
-        for (; i < controls.size() && controls[i]->kind == Kind::Button; ++i) {
-          if (controls[i]->visible) run.push_back(controls[i]);
-        }
-        --i;
+      const Kind kind = controls[i]->kind;
+      std::vector<const Control*> run;
+      for (std::size_t j = i; j < controls.size() && controls[j]->kind == kind; ++j) {
+        if (controls[j]->visible) run.push_back(controls[j]);
+      }
+      if (kind == Kind::Button) {
         y += ButtonRow(run, x, y, w, false);
+      } else if (kind == Kind::CheckBox && run.size() >= kLongRun && w >= 300) {
+        y += CheckColumns(run, x, y, w);
       } else {
         y += One(*controls[i], x, y, w);
+        continue;
       }
+      while (i + 1 < controls.size() && controls[i + 1]->kind == kind) ++i;
     }
     return y - start;
+  }
+
+  // Check boxes in two columns, down the first, then the second; each caption on one line.
+  int CheckColumns(const std::vector<const Control*>& boxes, int x, int y, int w) {
+    const int rows = static_cast<int>((boxes.size() + 1) / 2);
+    const int colW = w / 2;
+    const int rowH = kBox + 5;
+    for (int i = 0; i < static_cast<int>(boxes.size()); ++i) {
+      const int cx = x + (i / rows) * colW, cy = y + (i % rows) * rowH;
+      p_.Clip(cx, cy, colW - 4, rowH);
+      CheckBox(*boxes[static_cast<std::size_t>(i)], cx, cy, 100000);
+      p_.Unclip();
+    }
+    return rows * rowH;
   }
 
   int One(const Control& c, int x, int y, int w) {

@@ -265,6 +265,21 @@ TEST_F(Picture, ControlsThatNeedMoreRoomMakeThePictureTaller) {
   EXPECT_GT(ticks, 0);
 }
 
+TEST_F(Picture, ALongRunOfCheckBoxesFillsTwoColumns) {
+  const auto draw = [&](int ticked) {
+    Form form("F", "", 400, 100);
+    for (int i = 0; i < 20; ++i) form.root().Add(Kind::CheckBox, "C" + std::to_string(i), "choice").checked = i == ticked;
+    return Draw(form, form.root());
+  };
+  const Image none = draw(-1), first = draw(0), last = draw(19);
+  EXPECT_LT(none.height, kPictureCaptionHeight + 10 * 20 + 40);  // ten rows, not twenty
+  const Box left = Difference(none, first), right = Difference(none, last);
+  ASSERT_FALSE(left.Empty() || right.Empty());
+  EXPECT_LT(left.right, 200);
+  EXPECT_GT(right.left, 200);
+  EXPECT_LE(right.Width(), 13);
+}
+
 TEST_F(Picture, RefusalsAreReportedAndWriteNothing) {
   Dialog d, other;
   const std::string path = dir / "x.png";

@@ -91,6 +91,16 @@ TEST(TerminalForms, ShowsTheShowingControlsWithTheirState) {
   EXPECT_EQ(all.find("secret"), std::string::npos);
 }
 
+TEST(TerminalForms, ALongListNamesItsItemsWhenAsked) {
+  Desktop d({"show GettingTime", "show Port", "done"});
+  Dialog w(d);
+  for (int i = 0; i < 10; ++i) w.interval.items.push_back(std::to_string(i + 10));
+  d.forms.Show(w.form);
+  EXPECT_TRUE(InOrder(d.screen.str(), {"list GettingTime: 更新する間隔 = 2 [0]  (13 items: show GettingTime lists them)",
+                                       "Dlg> show GettingTime\n0 2\n1 3\n2 5\n3 10\n", "12 19\n",
+                                       "refused: no list named Port"}));
+}
+
 TEST(TerminalForms, QueuedActionsApplyInOrderUntilTheFormIsHidden) {
   Desktop d({"check UnCon", "choose MailOpe 1", "choose GettingTime 2", "type Port 80 80 ", "page PageB",
              "double Grid 2 1", "page 一般", "click キャンセル", "check UnCon"});
