@@ -120,6 +120,9 @@ TEST_F(BayesPageTest, PresetsFollowTheChosenMethod) {
 
 TEST_F(BayesPageTest, TheDatabaseTabShowsCountersProgressAndAsks) {
   auto& tab = page.database();
+  Show();  // no database file was found at start-up: the counters read 0
+  EXPECT_EQ(platform::Cp932ToUtf8(dialog.At("Label19").caption), "現在のSpamToken数: 0");
+  EXPECT_EQ(platform::Cp932ToUtf8(dialog.At("Label18").caption), "現在のCleanメール学習数: 0");
   Classifier().labels = {"spam mails", "spam tokens", "clean mails", "clean tokens"};
   Show();
   EXPECT_EQ(dialog.At("Label17").caption, "spam mails");

@@ -60,6 +60,10 @@ void DatabaseTab::Build(Control& tab, PageContext& context) {
 }
 
 void DatabaseTab::ShowCounters() {
+  // Nothing has shown the counters yet when the start-up found no database
+  // file: they read the (empty) databases' entry counts then.
+  if (Classifier().labels.spamMails.empty()) ShowSpamCounters(false);
+  if (Classifier().labels.cleanMails.empty()) ShowCleanCounters(false);
   const CounterLabels& labels = Classifier().labels;
   tab_->Find("Label17")->caption = labels.spamMails;
   tab_->Find("Label19")->caption = labels.spamTokens;
