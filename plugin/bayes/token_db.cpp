@@ -194,16 +194,44 @@ void TD2WordList::Clear() {
   SetCapacity(0);
   slots_.clear();
   slots_.shrink_to_fit();
+  tags_.clear();
+  tags_.shrink_to_fit();
   used_ = 0;
   Changed();
 }
 
-bool TD2WordList::Find(std::string_view word, int& index) const {
+bool TD2WordList::Find(std::string_view word, int& index) const { return Find(word, Hash(word), index); }
+
+bool TD2WordList::Find(std::string_view word, std::uint64_t hash, int& index) const {
   if (word.empty() || word.size() > kWordBytes || slots_.empty()) return false;
-  const std::uint32_t v = slots_[SlotOf(word)];
+  const std::uint32_t v = slots_[SlotOf(word, hash)];
   if (v == 0) return false;
   index = static_cast<int>(v - 1);
   return true;
+}
+
+namespace {
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+}  // namespace
+
+void TD2WordList::PrefetchSlot(std::uint64_t hash) const {
+  if (slots_.empty()) return;
+  const std::size_t s = hash & (slots_.size() - 1);
+  Prefetch(&slots_[s]);
+  Prefetch(&tags_[s]);
+}
+
+void TD2WordList::PrefetchEntry(std::uint64_t hash) const {
+  if (slots_.empty()) return;
+  const std::size_t s = hash & (slots_.size() - 1);
+  const std::uint32_t v = slots_[s];
+  if (v != 0 && tags_[s] == TagOf(hash)) Prefetch(&entries_[v - 1]);
 }
 
 void TD2WordList::SaveToFile(const std::string& path) const {
@@ -255,6 +283,7 @@ void TD2WordList::LoadFromFile(const std::string& path) {
     count_ = 0;
     SetCapacity(0);
     slots_.clear();
+    tags_.clear();
     used_ = 0;
     EndUpdate();
     throw;
@@ -263,27 +292,44 @@ void TD2WordList::LoadFromFile(const std::string& path) {
 }
 
 std::size_t TD2WordList::MemoryBytes() const {
-  return static_cast<std::size_t>(capacity_) * kEntryBytes + slots_.capacity() * sizeof(std::uint32_t);
+  return static_cast<std::size_t>(capacity_) * kEntryBytes + slots_.capacity() * sizeof(std::uint32_t) +
+         tags_.capacity();
 }
 
 // ---- the hash index ------------------------------------------------------------------------------
 
 std::uint64_t TD2WordList::Hash(std::string_view word) {
-  // FNV-1a over the bytes, then a 64-bit finaliser (murmur3 fmix) so that
-  // the low bits used for the slot are well mixed.
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : word) h = (h ^ c) * 1099511628211ull;
+  // Words are at most 20 bytes: mixed eight bytes at a time (a multiply and
+  // a shift each), then a 64-bit finaliser (murmur3 fmix), so that the low
+  // bits (the slot) and the high byte (the tag) are both well mixed.
+  std::uint64_t h = 0x9e3779b97f4a7c15ull ^ word.size();
+  const char* p = word.data();
+  std::size_t n = word.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t k;
+    std::memcpy(&k, p, 8);
+    h = (h ^ k) * 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
+  }
+  if (n > 0) {
+    std::uint64_t k = 0;
+    std::memcpy(&k, p, n);
+    h = (h ^ k) * 0xc4ceb9fe1a85ec53ull;
+  }
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdull;
   h ^= h >> 33;
   return h;
 }
 
-std::size_t TD2WordList::SlotOf(std::string_view word) const {
+std::size_t TD2WordList::SlotOf(std::string_view word, std::uint64_t hash) const {
+  // Only a slot whose tag matches can hold the word: the entry itself (a
+  // cache miss in a large list) is read for about one slot in 256 besides.
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = Hash(word) & mask;; s = (s + 1) & mask) {
+  const std::uint8_t tag = TagOf(hash);
+  for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
     const std::uint32_t v = slots_[s];
-    if (v == 0 || entries_[v - 1].Word() == word) return s;
+    if (v == 0 || (tags_[s] == tag && entries_[v - 1].Word() == word)) return s;
   }
 }
 
@@ -295,12 +341,15 @@ void TD2WordList::IndexReserve(std::size_t entries) {
   std::vector<std::uint32_t> old;
   old.swap(slots_);
   slots_.assign(want, 0);
+  tags_.assign(want, 0);
   const std::size_t mask = want - 1;
   for (std::uint32_t v : old) {
     if (v == 0) continue;
-    std::size_t s = Hash(entries_[v - 1].Word()) & mask;
+    const std::uint64_t h = Hash(entries_[v - 1].Word());
+    std::size_t s = h & mask;
     while (slots_[s] != 0) s = (s + 1) & mask;
     slots_[s] = v;
+    tags_[s] = TagOf(h);
   }
 }
 
@@ -308,9 +357,11 @@ void TD2WordList::IndexAdd(int index) {
   const std::string_view word = entries_[index].Word();
   if (word.empty()) return;  // never found, never indexed
   IndexReserve(used_ + 1);
-  const std::size_t s = SlotOf(word);
+  const std::uint64_t h = Hash(word);
+  const std::size_t s = SlotOf(word, h);
   if (slots_[s] == 0) {
     slots_[s] = static_cast<std::uint32_t>(index) + 1;
+    tags_[s] = TagOf(h);
     ++used_;
   } else if (slots_[s] > static_cast<std::uint32_t>(index) + 1) {
     slots_[s] = static_cast<std::uint32_t>(index) + 1;  // the lower index wins
@@ -320,7 +371,7 @@ void TD2WordList::IndexAdd(int index) {
 void TD2WordList::IndexRemove(int index) {
   const std::string_view word = entries_[index].Word();
   if (word.empty() || slots_.empty()) return;
-  const std::size_t s = SlotOf(word);
+  const std::size_t s = SlotOf(word, Hash(word));
   if (slots_[s] != static_cast<std::uint32_t>(index) + 1) return;  // a lower entry holds the word
   // The next entry holding the same word (rare: only Add without Find or a
   // renaming Update makes duplicates) takes over; else the word leaves.
@@ -344,6 +395,7 @@ void TD2WordList::IndexErase(std::size_t slot) {
     const bool inRange = hole <= s ? (home > hole && home <= s) : (home > hole || home <= s);
     if (!inRange) {
       slots_[hole] = slots_[s];
+      tags_[hole] = tags_[s];
       hole = s;
     }
   }

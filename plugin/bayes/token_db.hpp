@@ -7,8 +7,10 @@
 // (word -> lowest index holding it) updated by every change, so Find returns
 // what the scan returns (exact bytes, lowest index, never an empty word) in
 // O(1). The index is an open-addressing table of 32-bit entry numbers with
-// linear probing and backward-shift deletion, at most ~70% full, which keeps
-// memory below 48 bytes per entry (27 for the record, <=4/0.35 for the index).
+// linear probing and backward-shift deletion, at most ~70% full, with a
+// one-byte hash tag per slot so that a probe rarely reads an entry that does
+// not hold the word. That keeps memory below 48 bytes per entry (27 for the
+// record, <=5/0.35 for the index).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -108,6 +110,13 @@ class TD2WordList final : public TD2Words {
   // Exact, case-sensitive; the lowest index holding the word; an empty word
   // (or one longer than 20 bytes, which no entry can hold) is never found.
   bool Find(std::string_view word, int& index) const;
+  // The same with the word's Hash, for lookups of one word in both lists and
+  // runs of lookups that prefetch ahead (a large list's slots and entries
+  // are cache misses: these let several of them be in flight at once).
+  static std::uint64_t Hash(std::string_view word);
+  bool Find(std::string_view word, std::uint64_t hash, int& index) const;
+  void PrefetchSlot(std::uint64_t hash) const;   // the slot where the probe for the hash starts
+  void PrefetchEntry(std::uint64_t hash) const;  // the entry that slot names, when its tag matches
   void Update(int index, std::string_view word, std::int32_t date, std::uint16_t count);
   // Writes through a temporary file renamed over the target (never truncates
   // the old file); throws std::runtime_error when it cannot be written.
@@ -129,8 +138,8 @@ class TD2WordList final : public TD2Words {
   void Grow();
   void StoreAt(int index, std::string_view word, std::uint16_t count, std::int32_t date);
   // Index maintenance.
-  static std::uint64_t Hash(std::string_view word);
-  std::size_t SlotOf(std::string_view word) const;  // slot holding the word, or an empty slot
+  static std::uint8_t TagOf(std::uint64_t hash) { return static_cast<std::uint8_t>(hash >> 56); }
+  std::size_t SlotOf(std::string_view word, std::uint64_t hash) const;  // slot holding the word, or an empty slot
   void IndexReserve(std::size_t entries);
   void IndexAdd(int index);             // entry `index` now holds its word
   void IndexRemove(int index);          // entry `index` stops holding its word
@@ -140,6 +149,7 @@ class TD2WordList final : public TD2Words {
   std::unique_ptr<TWordEntry[]> entries_;
   int count_ = 0, capacity_ = 0;
   std::vector<std::uint32_t> slots_;  // entry number + 1; 0 = empty
+  std::vector<std::uint8_t> tags_;    // per slot: the top byte of its word's hash
   std::size_t used_ = 0;
 };
 
