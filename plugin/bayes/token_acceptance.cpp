@@ -2,7 +2,7 @@
 // and the token limit.
 #include "plugin/bayes/tokenizer.hpp"
 
-#include <bitset>
+#include <array>
 
 #include "platform/message_pump.hpp"
 #include "plugin/bayes/classifier_state.hpp"
@@ -15,14 +15,14 @@ namespace {
 constexpr std::size_t kMaxTokenBytes = 19;
 constexpr std::size_t kCandidateCut = 255;
 
-bool IsEdgeCharacter(unsigned char c) {
-  static const std::bitset<256> edges = [] {
-    std::bitset<256> b;
-    for (unsigned char ch : std::string("!\"'`#$%&()=-~^|;:+*<>?[]{}@,._/ ")) b.set(ch);
-    return b;
-  }();
-  return edges.test(c);
-}
+// A table built at compile time: asked for every byte at a token's ends.
+constexpr std::array<bool, 256> kEdgeCharacters = [] {
+  std::array<bool, 256> b{};
+  for (const char ch : std::string_view("!\"'`#$%&()=-~^|;:+*<>?[]{}@,._/ ")) b[static_cast<unsigned char>(ch)] = true;
+  return b;
+}();
+
+bool IsEdgeCharacter(unsigned char c) { return kEdgeCharacters[c]; }
 
 std::string_view StripEdgesView(std::string_view token) {
   std::size_t b = 0;
