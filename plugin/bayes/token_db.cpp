@@ -162,6 +162,7 @@ int TD2WordList::Add(std::string_view word, std::uint16_t count, std::int32_t da
 void TD2WordList::Insert(int index, std::string_view word, std::int32_t date, std::uint16_t count) {
   if (index < 0 || index > count_) throw ListIndexError(index);
   Changing();
+  if (count_ >= kMaxListEntries) throw std::length_error("a token list holds at most 16777214 entries");
   if (count_ == capacity_) Grow();
   if (index < count_) {
     std::memmove(static_cast<void*>(&entries_[index + 1]), &entries_[index],
@@ -194,8 +195,6 @@ void TD2WordList::Clear() {
   SetCapacity(0);
   slots_.clear();
   slots_.shrink_to_fit();
-  tags_.clear();
-  tags_.shrink_to_fit();
   used_ = 0;
   Changed();
 }
@@ -206,7 +205,7 @@ bool TD2WordList::Find(std::string_view word, std::uint64_t hash, int& index) co
   if (word.empty() || word.size() > kWordBytes || slots_.empty()) return false;
   const std::uint32_t v = slots_[SlotOf(word, hash)];
   if (v == 0) return false;
-  index = static_cast<int>(v - 1);
+  index = static_cast<int>(NumberOf(v) - 1);
   return true;
 }
 
@@ -224,14 +223,13 @@ void TD2WordList::PrefetchSlot(std::uint64_t hash) const {
   if (slots_.empty()) return;
   const std::size_t s = hash & (slots_.size() - 1);
   Prefetch(&slots_[s]);
-  Prefetch(&tags_[s]);
 }
 
 void TD2WordList::PrefetchEntry(std::uint64_t hash) const {
   if (slots_.empty()) return;
   const std::size_t s = hash & (slots_.size() - 1);
   const std::uint32_t v = slots_[s];
-  if (v != 0 && tags_[s] == TagOf(hash)) Prefetch(&entries_[v - 1]);
+  if (v != 0 && (v & ~kNumberMask) == TagOf(hash)) Prefetch(&entries_[NumberOf(v) - 1]);
 }
 
 void TD2WordList::SaveToFile(const std::string& path) const {
@@ -283,7 +281,6 @@ void TD2WordList::LoadFromFile(const std::string& path) {
     count_ = 0;
     SetCapacity(0);
     slots_.clear();
-    tags_.clear();
     used_ = 0;
     EndUpdate();
     throw;
@@ -292,8 +289,7 @@ void TD2WordList::LoadFromFile(const std::string& path) {
 }
 
 std::size_t TD2WordList::MemoryBytes() const {
-  return static_cast<std::size_t>(capacity_) * kEntryBytes + slots_.capacity() * sizeof(std::uint32_t) +
-         tags_.capacity();
+  return static_cast<std::size_t>(capacity_) * kEntryBytes + slots_.capacity() * sizeof(std::uint32_t);
 }
 
 // ---- the hash index ------------------------------------------------------------------------------
@@ -326,10 +322,10 @@ std::size_t TD2WordList::SlotOf(std::string_view word, std::uint64_t hash) const
   // Only a slot whose tag matches can hold the word: the entry itself (a
   // cache miss in a large list) is read for about one slot in 256 besides.
   const std::size_t mask = slots_.size() - 1;
-  const std::uint8_t tag = TagOf(hash);
+  const std::uint32_t tag = TagOf(hash);
   for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
     const std::uint32_t v = slots_[s];
-    if (v == 0 || (tags_[s] == tag && entries_[v - 1].Word() == word)) return s;
+    if (v == 0 || ((v & ~kNumberMask) == tag && entries_[NumberOf(v) - 1].Word() == word)) return s;
   }
 }
 
@@ -341,15 +337,12 @@ void TD2WordList::IndexReserve(std::size_t entries) {
   std::vector<std::uint32_t> old;
   old.swap(slots_);
   slots_.assign(want, 0);
-  tags_.assign(want, 0);
   const std::size_t mask = want - 1;
   for (std::uint32_t v : old) {
     if (v == 0) continue;
-    const std::uint64_t h = Hash(entries_[v - 1].Word());
-    std::size_t s = h & mask;
+    std::size_t s = Hash(entries_[NumberOf(v) - 1].Word()) & mask;
     while (slots_[s] != 0) s = (s + 1) & mask;
     slots_[s] = v;
-    tags_[s] = TagOf(h);
   }
 }
 
@@ -359,12 +352,12 @@ void TD2WordList::IndexAdd(int index) {
   IndexReserve(used_ + 1);
   const std::uint64_t h = Hash(word);
   const std::size_t s = SlotOf(word, h);
+  const std::uint32_t number = static_cast<std::uint32_t>(index) + 1;
   if (slots_[s] == 0) {
-    slots_[s] = static_cast<std::uint32_t>(index) + 1;
-    tags_[s] = TagOf(h);
+    slots_[s] = TagOf(h) | number;
     ++used_;
-  } else if (slots_[s] > static_cast<std::uint32_t>(index) + 1) {
-    slots_[s] = static_cast<std::uint32_t>(index) + 1;  // the lower index wins
+  } else if (NumberOf(slots_[s]) > number) {
+    slots_[s] = (slots_[s] & ~kNumberMask) | number;  // the lower index wins
   }
 }
 
@@ -372,12 +365,12 @@ void TD2WordList::IndexRemove(int index) {
   const std::string_view word = entries_[index].Word();
   if (word.empty() || slots_.empty()) return;
   const std::size_t s = SlotOf(word, Hash(word));
-  if (slots_[s] != static_cast<std::uint32_t>(index) + 1) return;  // a lower entry holds the word
+  if (NumberOf(slots_[s]) != static_cast<std::uint32_t>(index) + 1) return;  // a lower entry holds the word
   // The next entry holding the same word (rare: only Add without Find or a
   // renaming Update makes duplicates) takes over; else the word leaves.
   for (int i = index + 1; i < count_; ++i) {
     if (entries_[i].Word() == word) {
-      slots_[s] = static_cast<std::uint32_t>(i) + 1;
+      slots_[s] = (slots_[s] & ~kNumberMask) | (static_cast<std::uint32_t>(i) + 1);
       return;
     }
   }
@@ -390,12 +383,11 @@ void TD2WordList::IndexErase(std::size_t slot) {
   const std::size_t mask = slots_.size() - 1;
   std::size_t hole = slot;
   for (std::size_t s = (slot + 1) & mask; slots_[s] != 0; s = (s + 1) & mask) {
-    const std::size_t home = Hash(entries_[slots_[s] - 1].Word()) & mask;
+    const std::size_t home = Hash(entries_[NumberOf(slots_[s]) - 1].Word()) & mask;
     // Move when home is not cyclically within (hole, s].
     const bool inRange = hole <= s ? (home > hole && home <= s) : (home > hole || home <= s);
     if (!inRange) {
       slots_[hole] = slots_[s];
-      tags_[hole] = tags_[s];
       hole = s;
     }
   }
@@ -406,7 +398,7 @@ void TD2WordList::IndexErase(std::size_t slot) {
 void TD2WordList::IndexShift(int from, int delta) {
   const std::uint32_t limit = static_cast<std::uint32_t>(from) + 1;
   for (std::uint32_t& v : slots_)
-    if (v >= limit) v = static_cast<std::uint32_t>(static_cast<std::int64_t>(v) + delta);
+    if (v != 0 && NumberOf(v) >= limit) v = (v & ~kNumberMask) | static_cast<std::uint32_t>(static_cast<std::int64_t>(NumberOf(v)) + delta);
 }
 
 }  // namespace sparrel

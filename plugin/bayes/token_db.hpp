@@ -7,10 +7,12 @@
 // (word -> lowest index holding it) updated by every change, so Find returns
 // what the scan returns (exact bytes, lowest index, never an empty word) in
 // O(1). The index is an open-addressing table of 32-bit entry numbers with
-// linear probing and backward-shift deletion, at most ~70% full, with a
-// one-byte hash tag per slot so that a probe rarely reads an entry that does
-// not hold the word. That keeps memory below 48 bytes per entry (27 for the
-// record, <=5/0.35 for the index).
+// linear probing and backward-shift deletion, at most ~70% full, which keeps
+// memory below 48 bytes per entry (27 for the record, <=4/0.35 for the index).
+// A slot's top byte is a tag from its word's hash, so that a probe rarely
+// reads an entry that does not hold the word; that leaves 24 bits for the
+// entry number, and a list holds at most kMaxListEntries entries (the
+// plug-in's stop at kTokenDbFull is far below).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -26,6 +28,7 @@ inline constexpr std::size_t kWordBytes = 20;   // word field of an entry
 inline constexpr std::size_t kEntryBytes = 27;  // record size, memory and disk
 inline constexpr std::uint16_t kMaxTokenCount = 65534;
 inline constexpr int kTokenDbFull = 1'000'000;  // TokenDbFull
+inline constexpr int kMaxListEntries = (1 << 24) - 2;  // what the index can number
 
 #pragma pack(push, 1)
 struct TWordEntry {
@@ -138,7 +141,9 @@ class TD2WordList final : public TD2Words {
   void Grow();
   void StoreAt(int index, std::string_view word, std::uint16_t count, std::int32_t date);
   // Index maintenance.
-  static std::uint8_t TagOf(std::uint64_t hash) { return static_cast<std::uint8_t>(hash >> 56); }
+  static constexpr std::uint32_t kNumberMask = (1u << 24) - 1;  // a slot's entry number + 1
+  static std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 56) << 24; }
+  static std::uint32_t NumberOf(std::uint32_t slot) { return slot & kNumberMask; }
   std::size_t SlotOf(std::string_view word, std::uint64_t hash) const;  // slot holding the word, or an empty slot
   void IndexReserve(std::size_t entries);
   void IndexAdd(int index);             // entry `index` now holds its word
@@ -148,8 +153,7 @@ class TD2WordList final : public TD2Words {
 
   std::unique_ptr<TWordEntry[]> entries_;
   int count_ = 0, capacity_ = 0;
-  std::vector<std::uint32_t> slots_;  // entry number + 1; 0 = empty
-  std::vector<std::uint8_t> tags_;    // per slot: the top byte of its word's hash
+  std::vector<std::uint32_t> slots_;  // tag | entry number + 1; 0 = empty
   std::size_t used_ = 0;
 };
 
