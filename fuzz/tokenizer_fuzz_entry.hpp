@@ -28,7 +28,7 @@ inline std::size_t TokenizeOnce(const std::uint8_t* data, std::size_t size) {
     auto candidates = CandidateLines(SplitIntoTokens(analysed, japanese));
     RemoveShortCandidates(candidates);
     ForEachAcceptedToken(candidates, &Classifier().stopWords, (knobs & 8) ? -1 : bayes.tokenMaxNum,
-                         [&](std::size_t, const std::string&) { ++accepted; });
+                         [&](std::size_t, std::string_view) { ++accepted; });
   }
   // The raw bytes straight into the splitter and the edge stripper too.
   auto raw = CandidateLines(SplitIntoTokens(source.substr(0, 4096), (knobs & 16) != 0));

@@ -69,6 +69,12 @@ CharsetKind Classify(const std::string& charset) {
   return CharsetKind::Other;
 }
 
+// Charsets whose bytes 0x00..0x7F are ASCII, as in CP932.
+bool SharesAscii(const std::string& charset) {
+  const std::string c = Lower(charset);
+  return c == "utf-8" || c == "utf8" || c.rfind("iso-8859-", 0) == 0;
+}
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -234,9 +240,12 @@ std::string CharsetToCp932(const std::string& text, const std::string& charset) 
     case CharsetKind::EucJp: return EucJpToCp932(text);
     case CharsetKind::Other: break;
   }
+  // Most mail text is plain ASCII, which these charsets share with CP932.
+  const std::string name = Trim(charset);
+  if (SharesAscii(name) && !HasEightBit(text)) return text;
   // //TRANSLIT makes a character without a CP932 form one '?' instead of a
   // conversion error per byte.
-  return platform::ConvertText(text, Trim(charset).c_str(), "CP932//TRANSLIT");
+  return platform::ConvertText(text, name.c_str(), "CP932//TRANSLIT");
 }
 
 std::string Cp932ToCharset(const std::string& text, const std::string& charset) {

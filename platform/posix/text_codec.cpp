@@ -1,13 +1,58 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "platform/text_codec.hpp"
 
 namespace platform {
+namespace {
+
+// Opening a conversion is far dearer than most conversions (the C library
+// looks the names up and may load a module for them), and mail converts a
+// few pairs over and over: each thread keeps the descriptors it opened.
+class ConverterCache {
+ public:
+  ConverterCache() = default;
+  ConverterCache(const ConverterCache&) = delete;
+  ConverterCache& operator=(const ConverterCache&) = delete;
+  ~ConverterCache() {
+    for (const auto& e : open_) ::iconv_close(e.cd);
+  }
+
+  // The descriptor for the pair in its initial state; (iconv_t)-1 when the
+  // pair cannot be converted.
+  iconv_t Get(const char* from, const char* to) {
+    for (const auto& e : open_)
+      if (e.from == from && e.to == to) {
+        ::iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+        return e.cd;
+      }
+    iconv_t cd = ::iconv_open(to, from);
+    if (cd != reinterpret_cast<iconv_t>(-1) && open_.size() < kMaxOpen) open_.push_back({from, to, cd});
+    return cd;
+  }
+  bool Keeps(iconv_t cd) const {
+    for (const auto& e : open_)
+      if (e.cd == cd) return true;
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t kMaxOpen = 16;  // mail names few charsets; others are opened each time
+  struct Entry {
+    std::string from, to;
+    iconv_t cd;
+  };
+  std::vector<Entry> open_;
+};
+
+}  // namespace
 
 std::string ConvertText(const std::string& text, const char* from, const char* to) {
-  iconv_t cd = ::iconv_open(to, from);
+  thread_local ConverterCache cache;
+  iconv_t cd = cache.Get(from, to);
   if (cd == reinterpret_cast<iconv_t>(-1)) return text;
   std::string out;
   out.reserve(text.size() * 2);
@@ -32,7 +77,7 @@ std::string ConvertText(const std::string& text, const char* from, const char* t
   size_t outLeft = sizeof buf;
   ::iconv(cd, nullptr, nullptr, &o, &outLeft);  // flush shift state (ISO-2022-JP)
   out.append(buf, sizeof buf - outLeft);
-  ::iconv_close(cd);
+  if (!cache.Keeps(cd)) ::iconv_close(cd);
   return out;
 }
 

@@ -159,25 +159,36 @@ ParsedHtml StripTags(const std::string& utf8) {
 
 // Gumbo allocates every node, string and vector separately; one parse's
 // memory comes from this arena instead and goes all at once afterwards
-// (gumbo_destroy_output is not needed then).
+// (gumbo_destroy_output is not needed then). The blocks of a parse are
+// kept for the next (up to kKeptBlocks): a fresh set for every HTML part
+// cost a round of page faults each time the allocator gave them back.
 class Arena {
  public:
   void* Allocate(std::size_t n) {
     n = (n + 15) & ~std::size_t{15};
-    if (n > kBlock / 4) return blocks_.emplace_back(new std::max_align_t[n / sizeof(std::max_align_t) + 1]).get();
-    if (used_ + n > kBlock || blocks_.empty()) {
-      blocks_.emplace_back(new std::max_align_t[kBlock / sizeof(std::max_align_t)]);
-      current_ = reinterpret_cast<char*>(blocks_.back().get());
+    if (n > kBlock / 4) return large_.emplace_back(new std::max_align_t[n / sizeof(std::max_align_t) + 1]).get();
+    if (used_ + n > kBlock || next_ == 0) {
+      if (next_ == blocks_.size()) blocks_.emplace_back(new std::max_align_t[kBlock / sizeof(std::max_align_t)]);
+      current_ = reinterpret_cast<char*>(blocks_[next_++].get());
       used_ = 0;
     }
     void* p = current_ + used_;
     used_ += n;
     return p;
   }
+  // Everything allocated so far is free again.
+  void Reset() {
+    large_.clear();
+    if (blocks_.size() > kKeptBlocks) blocks_.resize(kKeptBlocks);
+    next_ = 0;
+    used_ = 0;
+    current_ = nullptr;
+  }
 
  private:
-  static constexpr std::size_t kBlock = 64 * 1024;
-  std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
+  static constexpr std::size_t kBlock = 64 * 1024, kKeptBlocks = 16;
+  std::vector<std::unique_ptr<std::max_align_t[]>> blocks_, large_;
+  std::size_t next_ = 0;  // blocks_[next_ - 1] is the current block
   char* current_ = nullptr;
   std::size_t used_ = 0;
 };
@@ -204,7 +215,11 @@ void ToCp932(std::vector<std::string>& lines) {
 namespace {
 ParsedHtml ParseUtf8(const std::string& utf8) {
   Collector c;
-  Arena arena;
+  thread_local Arena arena;
+  struct Release {
+    Arena& arena;
+    ~Release() { arena.Reset(); }
+  } release{arena};
   const GumboOptions options = OptionsFor(arena);
   GumboOutput* output = nullptr;
   if (EstimatedNesting(utf8) > kMaxNesting)

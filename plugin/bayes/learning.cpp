@@ -37,7 +37,7 @@ std::string LimitMessage() { return std::to_string(kTokenDbFull) + std::string(m
 
 // The learned-entry rule: a new word gets count 1; a known word count + 1
 // unless it is already 65534; the date of the run in both cases.
-void LearnWord(TD2WordList& db, const std::string& token, std::int32_t date, int& lastFound, bool& added) {
+void LearnWord(TD2WordList& db, std::string_view token, std::int32_t date, int& lastFound, bool& added) {
   int index = 0;
   if (db.Find(token, index)) {
     lastFound = index;
@@ -53,7 +53,7 @@ void LearnWord(TD2WordList& db, const std::string& token, std::int32_t date, int
 // Takes one learning of the word back: the count falls by one and the entry
 // goes only when nothing is left, so words that other mails taught keep
 // their counts. The last-learned date stays: this is no learning.
-void UnlearnWord(TD2WordList& db, const std::string& token, bool spam, bool verbose) {
+void UnlearnWord(TD2WordList& db, std::string_view token, bool spam, bool verbose) {
   int index = 0;
   if (!db.Find(token, index)) return;
   const TWordEntry entry = db.Get(index);
@@ -64,7 +64,7 @@ void UnlearnWord(TD2WordList& db, const std::string& token, bool spam, bool verb
   db.Delete(index);
   if (verbose)
     Trace(std::string(spam ? " [db Del]SpamToken Delete [" : " [db Del]WhiteToken Delete [") + std::to_string(index) +
-          "]" + token);
+          "]" + std::string(token));
 }
 
 void LowerMailCount(long long& count) {
@@ -161,11 +161,11 @@ int RegisterTokens(bool learn, const std::string& sourceIn, bool asSpam, bool in
   int counter = 1, lastFound = 0;
   bool refused = false;  // a token met a full database in this run
   ForEachAcceptedToken(candidates, &c.stopWords, settings.bayes.tokenMaxNum,
-                       [&](std::size_t line, const std::string& token) {
+                       [&](std::size_t line, std::string_view token) {
                          ++counter;
                          if (!learn) {
-                           c.mailTokenList.push_back(token);
-                           if (verbose) Trace(" [db Reg]Token[" + std::to_string(line) + "] " + token);
+                           c.mailTokenList.emplace_back(token);
+                           if (verbose) Trace(" [db Reg]Token[" + std::to_string(line) + "] " + std::string(token));
                            return;
                          }
                          if (db.GetCount() >= kTokenDbFull) {
@@ -177,7 +177,7 @@ int RegisterTokens(bool learn, const std::string& sourceIn, bool asSpam, bool in
                          LearnWord(db, token, date, lastFound, added);
                          if (added && verbose)
                            Trace(std::string(asSpam ? " [db Reg]SpamToken Add [" : " [db Reg]WhiteToken Add [") +
-                                 std::to_string(lastFound) + "]" + token);
+                                 std::to_string(lastFound) + "]" + std::string(token));
                        });
   Log(" [db Reg]Token Count " + std::to_string(counter));
 
@@ -250,7 +250,7 @@ int UnlearnCurrentMail(bool fromSpam, bool showMessage) {
   // stop words and token limit, so exactly what it added is taken back.
   const bool verbose = settings.verboseTrace;
   ForEachAcceptedToken(c.lines, &Classifier().stopWords, settings.bayes.tokenMaxNum,
-                       [&](std::size_t, const std::string& token) { UnlearnWord(db, token, fromSpam, verbose); });
+                       [&](std::size_t, std::string_view token) { UnlearnWord(db, token, fromSpam, verbose); });
   if (fromSpam) {
     LowerMailCount(settings.spamMailCount);
     SaveSpamTokenDb();

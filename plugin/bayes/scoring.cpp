@@ -73,13 +73,14 @@ ScoringContext ScoringContext::FromClassifier() {
 //   p = A / (A + B) when A + B > 0 (and, for PG, 2c + s >= TokenJudgeNum),
 //   else NoneToken. All values 32-bit floats; the quotient is formed in
 //   extended precision and rounded once, as the original did.
-TokenEvidence EvidenceOf(const std::string& word, ScoreMode mode, const ScoringContext& ctx) {
+namespace {
+TokenEvidence Evidence(const std::string& word, std::uint64_t hash, ScoreMode mode, const ScoringContext& ctx) {
   TokenEvidence t;
   t.word = word;
   int i = 0;
-  const bool inSpam = ctx.spam && ctx.spam->Find(word, i);
+  const bool inSpam = ctx.spam && ctx.spam->Find(word, hash, i);
   if (inSpam) t.spamCount = ctx.spam->Data()[i].count;
-  const bool inClean = ctx.clean && ctx.clean->Find(word, i);
+  const bool inClean = ctx.clean && ctx.clean->Find(word, hash, i);
   if (inClean) t.cleanCount = ctx.clean->Data()[i].count;
   const int cleanFactor = mode == ScoreMode::PG ? 2 : 1;
   t.spamRatio = inSpam ? CappedRatio(t.spamCount, ctx.spamMails) : 0.0f;
@@ -91,13 +92,34 @@ TokenEvidence EvidenceOf(const std::string& word, ScoreMode mode, const ScoringC
   if (enough && sum > 0) t.probability = static_cast<float>(t.spamRatio / sum);
   return t;
 }
+}  // namespace
+
+TokenEvidence EvidenceOf(const std::string& word, ScoreMode mode, const ScoringContext& ctx) {
+  return Evidence(word, TD2WordList::Hash(word), mode, ctx);
+}
 
 std::vector<TokenEvidence> CollectEvidence(const std::vector<std::string>& tokens, ScoreMode mode,
                                            const ScoringContext& ctx) {
+  // The lookups are cache misses in large databases: every token is hashed
+  // first, then each token's slots are fetched a few tokens ahead and the
+  // entries they name a little later, so that the misses overlap.
+  constexpr std::size_t kSlotsAhead = 8, kEntriesAhead = 4;
+  const std::size_t n = tokens.size();
+  std::vector<std::uint64_t> hashes(n);
+  for (std::size_t i = 0; i < n; ++i) hashes[i] = TD2WordList::Hash(tokens[i]);
+  auto ahead = [&](std::size_t i, void (TD2WordList::*fetch)(std::uint64_t) const) {
+    if (i >= n) return;
+    if (ctx.spam) (ctx.spam->*fetch)(hashes[i]);
+    if (ctx.clean) (ctx.clean->*fetch)(hashes[i]);
+  };
+  for (std::size_t i = 0; i < kSlotsAhead; ++i) ahead(i, &TD2WordList::PrefetchSlot);
+  for (std::size_t i = 0; i < kEntriesAhead; ++i) ahead(i, &TD2WordList::PrefetchEntry);
   std::vector<TokenEvidence> out;
-  out.reserve(tokens.size());
-  for (const auto& w : tokens) {
-    out.push_back(EvidenceOf(w, mode, ctx));
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    ahead(i + kSlotsAhead, &TD2WordList::PrefetchSlot);
+    ahead(i + kEntriesAhead, &TD2WordList::PrefetchEntry);
+    out.push_back(Evidence(tokens[i], hashes[i], mode, ctx));
     platform::PumpMessages();
   }
   return out;

@@ -2,7 +2,7 @@
 // and the token limit.
 #include "plugin/bayes/tokenizer.hpp"
 
-#include <bitset>
+#include <array>
 
 #include "platform/message_pump.hpp"
 #include "plugin/bayes/classifier_state.hpp"
@@ -15,14 +15,14 @@ namespace {
 constexpr std::size_t kMaxTokenBytes = 19;
 constexpr std::size_t kCandidateCut = 255;
 
-bool IsEdgeCharacter(unsigned char c) {
-  static const std::bitset<256> edges = [] {
-    std::bitset<256> b;
-    for (unsigned char ch : std::string("!\"'`#$%&()=-~^|;:+*<>?[]{}@,._/ ")) b.set(ch);
-    return b;
-  }();
-  return edges.test(c);
-}
+// A table built at compile time: asked for every byte at a token's ends.
+constexpr std::array<bool, 256> kEdgeCharacters = [] {
+  std::array<bool, 256> b{};
+  for (const char ch : std::string_view("!\"'`#$%&()=-~^|;:+*<>?[]{}@,._/ ")) b[static_cast<unsigned char>(ch)] = true;
+  return b;
+}();
+
+bool IsEdgeCharacter(unsigned char c) { return kEdgeCharacters[c]; }
 
 std::string_view StripEdgesView(std::string_view token) {
   std::size_t b = 0;
@@ -79,7 +79,9 @@ bool IsIntegerLiteral(std::string_view t) {
   return true;
 }
 
-std::optional<std::string> AcceptToken(std::string_view candidate, const StopWordList* stopWords) {
+namespace {
+// AcceptToken without the copy: the token as a view into the candidate.
+std::optional<std::string_view> AcceptedView(std::string_view candidate, const StopWordList* stopWords) {
   std::string_view t = TrimView(candidate);
   if (t.size() > kCandidateCut) t = t.substr(0, kCandidateCut);
   t = TrimView(StripEdgesView(t));
@@ -88,7 +90,14 @@ std::optional<std::string> AcceptToken(std::string_view candidate, const StopWor
   if (stopWords && stopWords->Contains(t)) return std::nullopt;
   if (IsIntegerLiteral(t)) return std::nullopt;
   if (t == "*****") return std::nullopt;
-  return std::string(t);
+  return t;
+}
+}  // namespace
+
+std::optional<std::string> AcceptToken(std::string_view candidate, const StopWordList* stopWords) {
+  const auto t = AcceptedView(candidate, stopWords);
+  if (!t) return std::nullopt;
+  return std::string(*t);
 }
 
 void RemoveShortCandidates(std::vector<std::string>& candidates) {
@@ -102,12 +111,12 @@ void RemoveShortCandidates(std::vector<std::string_view>& candidates) {
 namespace {
 template <typename Line>
 void AcceptEach(const std::vector<Line>& candidates, const StopWordList* stopWords, int tokenMaxNum,
-                const std::function<void(std::size_t, const std::string&)>& fn) {
+                const AcceptedTokenFn& fn) {
   int counter = 1;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (tokenMaxNum >= 0 && counter >= tokenMaxNum) break;
     if (i > 0) platform::PumpMessages();
-    auto token = AcceptToken(candidates[i], stopWords);
+    const auto token = AcceptedView(candidates[i], stopWords);
     if (!token) continue;
     fn(i, *token);
     ++counter;
@@ -116,12 +125,12 @@ void AcceptEach(const std::vector<Line>& candidates, const StopWordList* stopWor
 }  // namespace
 
 void ForEachAcceptedToken(const std::vector<std::string>& candidates, const StopWordList* stopWords,
-                          int tokenMaxNum, const std::function<void(std::size_t, const std::string&)>& fn) {
+                          int tokenMaxNum, const AcceptedTokenFn& fn) {
   AcceptEach(candidates, stopWords, tokenMaxNum, fn);
 }
 
 void ForEachAcceptedToken(const std::vector<std::string_view>& candidates, const StopWordList* stopWords,
-                          int tokenMaxNum, const std::function<void(std::size_t, const std::string&)>& fn) {
+                          int tokenMaxNum, const AcceptedTokenFn& fn) {
   AcceptEach(candidates, stopWords, tokenMaxNum, fn);
 }
 
@@ -133,7 +142,7 @@ std::vector<std::string> TokensOfMessage(const std::string& source) {
   std::vector<std::string_view> candidates = CandidateViews(split);
   RemoveShortCandidates(candidates);
   ForEachAcceptedToken(candidates, &Classifier().stopWords, State().settings.bayes.tokenMaxNum,
-                       [&](std::size_t, const std::string& t) { tokens.push_back(t); });
+                       [&](std::size_t, std::string_view t) { tokens.emplace_back(t); });
   return tokens;
 }
 

@@ -162,6 +162,7 @@ int TD2WordList::Add(std::string_view word, std::uint16_t count, std::int32_t da
 void TD2WordList::Insert(int index, std::string_view word, std::int32_t date, std::uint16_t count) {
   if (index < 0 || index > count_) throw ListIndexError(index);
   Changing();
+  if (count_ >= kMaxListEntries) throw std::length_error("a token list holds at most 16777214 entries");
   if (count_ == capacity_) Grow();
   if (index < count_) {
     std::memmove(static_cast<void*>(&entries_[index + 1]), &entries_[index],
@@ -198,12 +199,37 @@ void TD2WordList::Clear() {
   Changed();
 }
 
-bool TD2WordList::Find(std::string_view word, int& index) const {
+bool TD2WordList::Find(std::string_view word, int& index) const { return Find(word, Hash(word), index); }
+
+bool TD2WordList::Find(std::string_view word, std::uint64_t hash, int& index) const {
   if (word.empty() || word.size() > kWordBytes || slots_.empty()) return false;
-  const std::uint32_t v = slots_[SlotOf(word)];
+  const std::uint32_t v = slots_[SlotOf(word, hash)];
   if (v == 0) return false;
-  index = static_cast<int>(v - 1);
+  index = static_cast<int>(NumberOf(v) - 1);
   return true;
+}
+
+namespace {
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+}  // namespace
+
+void TD2WordList::PrefetchSlot(std::uint64_t hash) const {
+  if (slots_.empty()) return;
+  const std::size_t s = hash & (slots_.size() - 1);
+  Prefetch(&slots_[s]);
+}
+
+void TD2WordList::PrefetchEntry(std::uint64_t hash) const {
+  if (slots_.empty()) return;
+  const std::size_t s = hash & (slots_.size() - 1);
+  const std::uint32_t v = slots_[s];
+  if (v != 0 && (v & ~kNumberMask) == TagOf(hash)) Prefetch(&entries_[NumberOf(v) - 1]);
 }
 
 void TD2WordList::SaveToFile(const std::string& path) const {
@@ -279,21 +305,37 @@ std::size_t TD2WordList::MemoryBytes() const {
 // ---- the hash index ------------------------------------------------------------------------------
 
 std::uint64_t TD2WordList::Hash(std::string_view word) {
-  // FNV-1a over the bytes, then a 64-bit finaliser (murmur3 fmix) so that
-  // the low bits used for the slot are well mixed.
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : word) h = (h ^ c) * 1099511628211ull;
+  // Words are at most 20 bytes: mixed eight bytes at a time (a multiply and
+  // a shift each), then a 64-bit finaliser (murmur3 fmix), so that the low
+  // bits (the slot) and the high byte (the tag) are both well mixed.
+  std::uint64_t h = 0x9e3779b97f4a7c15ull ^ word.size();
+  const char* p = word.data();
+  std::size_t n = word.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t k;
+    std::memcpy(&k, p, 8);
+    h = (h ^ k) * 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
+  }
+  if (n > 0) {
+    std::uint64_t k = 0;
+    std::memcpy(&k, p, n);
+    h = (h ^ k) * 0xc4ceb9fe1a85ec53ull;
+  }
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdull;
   h ^= h >> 33;
   return h;
 }
 
-std::size_t TD2WordList::SlotOf(std::string_view word) const {
+std::size_t TD2WordList::SlotOf(std::string_view word, std::uint64_t hash) const {
+  // Only a slot whose tag matches can hold the word: the entry itself (a
+  // cache miss in a large list) is read for about one slot in 256 besides.
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = Hash(word) & mask;; s = (s + 1) & mask) {
+  const std::uint32_t tag = TagOf(hash);
+  for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
     const std::uint32_t v = slots_[s];
-    if (v == 0 || entries_[v - 1].Word() == word) return s;
+    if (v == 0 || ((v & ~kNumberMask) == tag && entries_[NumberOf(v) - 1].Word() == word)) return s;
   }
 }
 
@@ -308,7 +350,7 @@ void TD2WordList::IndexReserve(std::size_t entries) {
   const std::size_t mask = want - 1;
   for (std::uint32_t v : old) {
     if (v == 0) continue;
-    std::size_t s = Hash(entries_[v - 1].Word()) & mask;
+    std::size_t s = Hash(entries_[NumberOf(v) - 1].Word()) & mask;
     while (slots_[s] != 0) s = (s + 1) & mask;
     slots_[s] = v;
   }
@@ -318,25 +360,27 @@ void TD2WordList::IndexAdd(int index) {
   const std::string_view word = entries_[index].Word();
   if (word.empty()) return;  // never found, never indexed
   IndexReserve(used_ + 1);
-  const std::size_t s = SlotOf(word);
+  const std::uint64_t h = Hash(word);
+  const std::size_t s = SlotOf(word, h);
+  const std::uint32_t number = static_cast<std::uint32_t>(index) + 1;
   if (slots_[s] == 0) {
-    slots_[s] = static_cast<std::uint32_t>(index) + 1;
+    slots_[s] = TagOf(h) | number;
     ++used_;
-  } else if (slots_[s] > static_cast<std::uint32_t>(index) + 1) {
-    slots_[s] = static_cast<std::uint32_t>(index) + 1;  // the lower index wins
+  } else if (NumberOf(slots_[s]) > number) {
+    slots_[s] = (slots_[s] & ~kNumberMask) | number;  // the lower index wins
   }
 }
 
 void TD2WordList::IndexRemove(int index) {
   const std::string_view word = entries_[index].Word();
   if (word.empty() || slots_.empty()) return;
-  const std::size_t s = SlotOf(word);
-  if (slots_[s] != static_cast<std::uint32_t>(index) + 1) return;  // a lower entry holds the word
+  const std::size_t s = SlotOf(word, Hash(word));
+  if (NumberOf(slots_[s]) != static_cast<std::uint32_t>(index) + 1) return;  // a lower entry holds the word
   // The next entry holding the same word (rare: only Add without Find or a
   // renaming Update makes duplicates) takes over; else the word leaves.
   for (int i = index + 1; i < count_; ++i) {
     if (entries_[i].Word() == word) {
-      slots_[s] = static_cast<std::uint32_t>(i) + 1;
+      slots_[s] = (slots_[s] & ~kNumberMask) | (static_cast<std::uint32_t>(i) + 1);
       return;
     }
   }
@@ -349,7 +393,7 @@ void TD2WordList::IndexErase(std::size_t slot) {
   const std::size_t mask = slots_.size() - 1;
   std::size_t hole = slot;
   for (std::size_t s = (slot + 1) & mask; slots_[s] != 0; s = (s + 1) & mask) {
-    const std::size_t home = Hash(entries_[slots_[s] - 1].Word()) & mask;
+    const std::size_t home = Hash(entries_[NumberOf(slots_[s]) - 1].Word()) & mask;
     // Move when home is not cyclically within (hole, s].
     const bool inRange = hole <= s ? (home > hole && home <= s) : (home > hole || home <= s);
     if (!inRange) {
@@ -364,7 +408,7 @@ void TD2WordList::IndexErase(std::size_t slot) {
 void TD2WordList::IndexShift(int from, int delta) {
   const std::uint32_t limit = static_cast<std::uint32_t>(from) + 1;
   for (std::uint32_t& v : slots_)
-    if (v >= limit) v = static_cast<std::uint32_t>(static_cast<std::int64_t>(v) + delta);
+    if (v != 0 && NumberOf(v) >= limit) v = (v & ~kNumberMask) | static_cast<std::uint32_t>(static_cast<std::int64_t>(NumberOf(v)) + delta);
 }
 
 }  // namespace sparrel

@@ -9,6 +9,10 @@
 // O(1). The index is an open-addressing table of 32-bit entry numbers with
 // linear probing and backward-shift deletion, at most ~70% full, which keeps
 // memory below 48 bytes per entry (27 for the record, <=4/0.35 for the index).
+// A slot's top byte is a tag from its word's hash, so that a probe rarely
+// reads an entry that does not hold the word; that leaves 24 bits for the
+// entry number, and a list holds at most kMaxListEntries entries (the
+// plug-in's stop at kTokenDbFull is far below).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -24,6 +28,7 @@ inline constexpr std::size_t kWordBytes = 20;   // word field of an entry
 inline constexpr std::size_t kEntryBytes = 27;  // record size, memory and disk
 inline constexpr std::uint16_t kMaxTokenCount = 65534;
 inline constexpr int kTokenDbFull = 1'000'000;  // TokenDbFull
+inline constexpr int kMaxListEntries = (1 << 24) - 2;  // what the index can number
 
 #pragma pack(push, 1)
 struct TWordEntry {
@@ -108,6 +113,13 @@ class TD2WordList final : public TD2Words {
   // Exact, case-sensitive; the lowest index holding the word; an empty word
   // (or one longer than 20 bytes, which no entry can hold) is never found.
   bool Find(std::string_view word, int& index) const;
+  // The same with the word's Hash, for lookups of one word in both lists and
+  // runs of lookups that prefetch ahead (a large list's slots and entries
+  // are cache misses: these let several of them be in flight at once).
+  static std::uint64_t Hash(std::string_view word);
+  bool Find(std::string_view word, std::uint64_t hash, int& index) const;
+  void PrefetchSlot(std::uint64_t hash) const;   // the slot where the probe for the hash starts
+  void PrefetchEntry(std::uint64_t hash) const;  // the entry that slot names, when its tag matches
   void Update(int index, std::string_view word, std::int32_t date, std::uint16_t count);
   // Writes through a temporary file renamed over the target (never truncates
   // the old file); throws std::runtime_error when it cannot be written.
@@ -133,8 +145,10 @@ class TD2WordList final : public TD2Words {
   void Fill(std::uint64_t size, const std::string& name, const std::function<void(char*)>& read);
   void StoreAt(int index, std::string_view word, std::uint16_t count, std::int32_t date);
   // Index maintenance.
-  static std::uint64_t Hash(std::string_view word);
-  std::size_t SlotOf(std::string_view word) const;  // slot holding the word, or an empty slot
+  static constexpr std::uint32_t kNumberMask = (1u << 24) - 1;  // a slot's entry number + 1
+  static std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 56) << 24; }
+  static std::uint32_t NumberOf(std::uint32_t slot) { return slot & kNumberMask; }
+  std::size_t SlotOf(std::string_view word, std::uint64_t hash) const;  // slot holding the word, or an empty slot
   void IndexReserve(std::size_t entries);
   void IndexAdd(int index);             // entry `index` now holds its word
   void IndexRemove(int index);          // entry `index` stops holding its word
@@ -143,7 +157,7 @@ class TD2WordList final : public TD2Words {
 
   std::unique_ptr<TWordEntry[]> entries_;
   int count_ = 0, capacity_ = 0;
-  std::vector<std::uint32_t> slots_;  // entry number + 1; 0 = empty
+  std::vector<std::uint32_t> slots_;  // tag | entry number + 1; 0 = empty
   std::size_t used_ = 0;
 };
 

@@ -13,10 +13,21 @@
 namespace sparrel {
 namespace {
 
+// Byte classes for ReplaceSingleCharacters: 0 plain, 1 separator, 2 lead
+// byte of a double-byte character.
+using ByteKinds = std::array<std::uint8_t, 256>;
+ByteKinds KindsOf(const std::bitset<256>& bytes) {
+  ByteKinds kind{};
+  for (int c = 0; c < 256; ++c)
+    kind[static_cast<std::size_t>(c)] = IsLeadByte(static_cast<unsigned char>(c)) ? 2 : bytes.test(static_cast<std::size_t>(c)) ? 1 : 0;
+  return kind;
+}
+
 struct SeparatorSets {
   std::vector<std::string> table;
   std::bitset<256> ordinaryBytes, japaneseBytes;  // single-byte separators
   std::bitset<65536> japaneseDouble;             // double-byte single-character separators
+  ByteKinds ordinaryKinds{}, japaneseKinds{};  // KindsOf the byte sets
   std::size_t firstWord = 0;                      // first entry that is not a single character
 };
 
@@ -43,6 +54,8 @@ const SeparatorSets& Separators() {
         s.japaneseDouble.set(static_cast<unsigned char>(e[0]) << 8 | static_cast<unsigned char>(e[1]));
       }
     }
+    s.ordinaryKinds = KindsOf(s.ordinaryBytes);
+    s.japaneseKinds = KindsOf(s.japaneseBytes);
     return s;
   }();
   return sets;
@@ -51,12 +64,8 @@ const SeparatorSets& Separators() {
 // Replaces every single-character separator of the sets by CR LF in one
 // pass. Single characters matched at character starts never overlap, so one
 // pass gives what one pass per table entry gives.
-std::string ReplaceSingleCharacters(const std::string& s, const std::bitset<256>& bytes,
+std::string ReplaceSingleCharacters(const std::string& s, const std::bitset<256>& bytes, const ByteKinds& kind,
                                     const std::bitset<65536>* doubles) {
-  // Byte classes: 0 plain, 1 separator, 2 lead byte of a double-byte character.
-  std::array<std::uint8_t, 256> kind{};
-  for (int c = 0; c < 256; ++c)
-    kind[static_cast<std::size_t>(c)] = IsLeadByte(static_cast<unsigned char>(c)) ? 2 : bytes.test(static_cast<std::size_t>(c)) ? 1 : 0;
   std::string out;
   out.reserve(s.size() + s.size() / 4);
   const std::size_t n = s.size();
@@ -138,18 +147,23 @@ std::string SplitIntoTokens(std::string_view text, bool japanese) {
   }
   // 4: the separators in table order; the message queue is serviced after each.
   if (!japanese) {
-    s = ReplaceSingleCharacters(s, sets.ordinaryBytes, nullptr);
+    s = ReplaceSingleCharacters(s, sets.ordinaryBytes, sets.ordinaryKinds, nullptr);
     for (std::size_t k = 0; k < kOrdinarySeparators; ++k) platform::PumpMessages();
   } else {
-    s = ReplaceSingleCharacters(s, sets.japaneseBytes, &sets.japaneseDouble);
+    s = ReplaceSingleCharacters(s, sets.japaneseBytes, sets.japaneseKinds, &sets.japaneseDouble);
     for (std::size_t k = 0; k < sets.firstWord; ++k) platform::PumpMessages();
     for (std::size_t k = sets.firstWord; k < sets.table.size(); ++k) {
       s = ReplaceAtCharacterStarts(s, sets.table[k]);
       platform::PumpMessages();
     }
   }
-  // 5
-  return Trim(s) + " ";
+  // 5: trimmed and one blank appended, in place (the text can be long).
+  const std::string_view kept = TrimView(s);
+  const std::size_t begin = static_cast<std::size_t>(kept.data() - s.data()), size = kept.size();
+  s.erase(begin + size);
+  s.erase(0, begin);
+  s += ' ';
+  return s;
 }
 
 std::vector<std::string> CandidateLines(std::string_view candidates) { return SplitLines(candidates); }

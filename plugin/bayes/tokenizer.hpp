@@ -56,11 +56,12 @@ void RemoveShortCandidates(std::vector<std::string_view>& candidates);
 // Rules 2 to 7 over the remaining candidates in order, servicing the message
 // queue between candidates. tokenMaxNum < 0 means no limit (unlearning);
 // otherwise at most tokenMaxNum - 1 tokens are accepted. fn gets the
-// candidate's line index and the token.
+// candidate's line index and the token (a view into the candidate).
+using AcceptedTokenFn = std::function<void(std::size_t, std::string_view)>;
 void ForEachAcceptedToken(const std::vector<std::string>& candidates, const StopWordList* stopWords,
-                          int tokenMaxNum, const std::function<void(std::size_t, const std::string&)>& fn);
+                          int tokenMaxNum, const AcceptedTokenFn& fn);
 void ForEachAcceptedToken(const std::vector<std::string_view>& candidates, const StopWordList* stopWords,
-                          int tokenMaxNum, const std::function<void(std::size_t, const std::string&)>& fn);
+                          int tokenMaxNum, const AcceptedTokenFn& fn);
 
 // The whole chain for one mail (analyse, split in the mode the analysis
 // chose, accept with stop words and TokenMaxNum): what RegisterTokens puts

@@ -9,26 +9,21 @@ namespace {
 
 constexpr std::size_t kBuckets = 1 << 16;
 
-// Counting sort of `from` into `to` by the 16 bits at `shift`; answers the
-// start offset of every bucket (kBuckets + 1 values).
-std::vector<std::uint32_t> ScatterBy(const std::vector<std::uint32_t>& from, std::vector<std::uint32_t>& to,
-                                     int shift) {
-  std::vector<std::uint32_t> start(kBuckets + 1, 0);
-  for (const std::uint32_t v : from) ++start[((v >> shift) & 0xFFFF) + 1];
-  for (std::size_t b = 1; b <= kBuckets; ++b) start[b] += start[b - 1];
-  std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-  for (const std::uint32_t v : from) to[next[(v >> shift) & 0xFFFF]++] = v;
-  return start;
-}
-
 }  // namespace
 
 void BlockListSnapshot::Assign(std::vector<std::uint32_t> entries) {
-  std::vector<std::uint32_t> byLow(entries.size());
-  ScatterBy(entries, byLow, 0);
-  start_ = ScatterBy(byLow, entries, 16);
+  // One counting sort by the upper 16 bits writes the lower halves straight
+  // into place; each bucket then holds about a dozen values at a million
+  // entries, which a small sort orders in cache. (A full radix sort by the
+  // lower half first scattered twice over the whole list, and a 65,536-way
+  // scatter of a million entries is mostly cache misses.)
+  start_.assign(kBuckets + 1, 0);
+  for (const std::uint32_t v : entries) ++start_[(v >> 16) + 1];
+  for (std::size_t b = 1; b <= kBuckets; ++b) start_[b] += start_[b - 1];
+  std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
   low_.resize(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) low_[i] = static_cast<std::uint16_t>(entries[i]);
+  for (const std::uint32_t v : entries) low_[next[v >> 16]++] = static_cast<std::uint16_t>(v);
+  for (std::size_t b = 0; b < kBuckets; ++b) std::sort(low_.begin() + start_[b], low_.begin() + start_[b + 1]);
 }
 
 void BlockListSnapshot::Clear() {

@@ -16,7 +16,8 @@ namespace sparrel {
 
 class BlockListSnapshot {
  public:
-  // Replaces the copy by `entries` (sorted here by a two-pass radix sort).
+  // Replaces the copy by `entries` (sorted here by their upper halves, then
+  // each bucket in place).
   void Assign(std::vector<std::uint32_t> entries);
   void Clear();
   bool IsBlocked(std::uint32_t address) const;

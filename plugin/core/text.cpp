@@ -10,11 +10,6 @@
 
 namespace sparrel {
 
-std::size_t CharLength(std::string_view text, std::size_t pos) {
-  if (pos + 1 < text.size() && IsLeadByte(static_cast<unsigned char>(text[pos]))) return 2;
-  return 1;
-}
-
 std::string_view LeadingBytes(std::string_view text, std::size_t maxBytes) {
   std::size_t end = 0;
   while (end < text.size() && end + CharLength(text, end) <= maxBytes) end += CharLength(text, end);

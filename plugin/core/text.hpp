@@ -13,7 +13,10 @@ namespace sparrel {
 
 inline bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 // Byte length of the character starting at `pos` (1 or 2; 1 for a lone lead byte at the end).
-std::size_t CharLength(std::string_view text, std::size_t pos);
+// Inline: the tokenizer asks it for every character.
+inline std::size_t CharLength(std::string_view text, std::size_t pos) {
+  return pos + 1 < text.size() && IsLeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1;
+}
 
 // The longest start of `text` of at most `maxBytes` bytes that does not
 // split a double-byte character.

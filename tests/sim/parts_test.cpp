@@ -62,6 +62,25 @@ TEST(Converters, IconvCharsets) {
   EXPECT_EQ(CharsetToCp932("text", "x-no-such-charset"), "text");
 }
 
+TEST(Converters, AConversionLeavesNoStateForTheNextOfTheSamePair) {
+  // Conversions of a pair share one kept descriptor: one cut off in a shifted
+  // state or inside a broken sequence must not change the next.
+  struct Case {
+    const char *from, *to;
+    std::string cutOff;
+  };
+  const Case cases[] = {
+      {"ISO-2022-JP", "CP932", "\x1b$BF|F"},  // inside JIS X 0208, half a character
+      {"UTF-7", "CP932", "+ZeVnLA"},          // inside a base64 run
+      {"UTF-8", "CP932", "\xe6\x97"},         // a truncated sequence
+      {"CP932", "ISO-2022-JP", Sjis("日")},   // left in JIS X 0208 until flushed
+  };
+  for (const auto& c : cases) {
+    platform::ConvertText(c.cutOff, c.from, c.to);
+    EXPECT_EQ(platform::ConvertText("F|abc", c.from, c.to), "F|abc") << c.from << " -> " << c.to;
+  }
+}
+
 TEST(Converters, Base64) {
   EXPECT_EQ(Base64Decode("aGVsbG8="), "hello");
   EXPECT_EQ(Base64Decode("aGVs\r\nbG8"), "hello");     // line break, missing padding
