@@ -16,21 +16,23 @@ namespace {
 
 constexpr const char* kFont = "IPAPGothic, IPAGothic, Noto Sans CJK JP, sans-serif";
 constexpr int kFontPixels = 11;
-constexpr int kTitleHeight = 22, kLegendHeight = 18, kMargin = 10, kYLabels = 44, kXLabels = 24, kXLabelsTurned = 70;
+constexpr int kTitleHeight = 22, kLegendHeight = 18, kMargin = 10, kYLabels = 44, kXLabels = 24, kXLabelsTurned = 84;
 constexpr double kMark = 3;
 
 void Color(cairo_t* cr, unsigned rgb) {
   cairo_set_source_rgb(cr, ((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0);
 }
 
-// The largest value rounded up to a step of 1, 2 or 5 times a power of ten.
-double NiceMax(double value) {
-  if (value <= 0) return 1;
+// The smallest of 1, 2 or 5 times a power of ten that is at least `value`;
+// at least 1, as the charts count whole things.
+double NiceStep(double value) {
+  if (value <= 1) return 1;
   const double power = std::pow(10.0, std::floor(std::log10(value)));
   for (const double step : {1.0, 2.0, 5.0, 10.0})
     if (step * power >= value) return step * power;
   return 10 * power;
 }
+constexpr int kSteps = 5;  // grid lines over the Y axis, about
 
 class Texts {
  public:
@@ -91,10 +93,11 @@ Surface Render(const Chart& chart) {
       lx += 24 + texts.Width(s.name) + 16;
     }
 
-    // Grid lines and Y labels at five steps.
+    // Grid lines and Y labels at whole steps.
     cairo_set_line_width(cr, 1);
-    for (int i = 0; i <= 5; ++i) {
-      const double v = f.yMax * i / 5;
+    const double step = NiceStep(f.yMax / kSteps);
+    for (int i = 0; i * step <= f.yMax * (1 + 1e-9); ++i) {
+      const double v = i * step;
       const double y = std::round(f.Y(v)) + 0.5;
       Color(cr, i == 0 ? 0x000000 : 0xD8D8D8);
       cairo_move_to(cr, f.left, y);
@@ -156,14 +159,19 @@ ChartFrame LayOutChart(const Chart& chart) {
   ChartFrame f;
   f.left = kMargin + kYLabels;
   f.top = kTitleHeight + kLegendHeight + kMargin;
-  f.right = std::max(f.left + 1, static_cast<double>(chart.width - kMargin - 20));
+  f.right = std::max(f.left + 1, static_cast<double>(chart.width - kMargin - 30));
   f.bottom = std::max(f.top + 1, static_cast<double>(chart.height - kMargin - (chart.labelsTurned ? kXLabelsTurned : kXLabels)));
   f.xMin = chart.xMin;
   f.xMax = chart.xMax > chart.xMin ? chart.xMax : chart.xMin + 1;
   double largest = 0;
   for (const auto& s : chart.series)
     for (const auto& p : s.points) largest = std::max(largest, p.y);
-  f.yMax = chart.yMax && *chart.yMax > 0 ? *chart.yMax : NiceMax(largest);
+  if (chart.yMax && *chart.yMax > 0) {
+    f.yMax = *chart.yMax;
+  } else {
+    const double step = NiceStep(largest / kSteps);
+    f.yMax = std::max(1.0, std::ceil(largest / step) * step);
+  }
   return f;
 }
 

@@ -29,9 +29,9 @@ struct Chart {
   double xMin = 0, xMax = 1;
   std::vector<ChartLabel> xLabels;
   bool labelsTurned = false;       // labels turned 90 degrees
-  std::optional<double> yMax;      // none: the largest point, rounded up
+  std::optional<double> yMax;      // none (or 0): the largest point, rounded up to a step
   std::vector<ChartSeries> series;
-  int width = 480, height = 320;
+  int width = 640, height = 360;
 };
 
 // Where the plot area lies in the picture and how values map into it.

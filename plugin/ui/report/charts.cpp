@@ -82,6 +82,7 @@ platform::forms::Chart MonthChart(const std::array<long long, 12>& spamSums,
                                   const std::array<long long, 12>& receivedSums, int year) {
   platform::forms::Chart chart;
   chart.title = "Month History";
+  chart.width = 760;  // room for twelve "yyyy/MM" labels side by side
   chart.yTitle = "Count";
   chart.xMin = static_cast<double>(DayNumber(year, 1, 1));
   chart.xMax = static_cast<double>(DayNumber(year, 12, 1));
