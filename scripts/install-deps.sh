@@ -2,7 +2,8 @@
 # Installs the packages the build, the tests and the benchmarks need (Debian 12).
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev libcurl4-openssl-dev libbz2-dev libgumbo-dev libcairo2-dev libpango1.0-dev fonts-ipafont-gothic libcpp-httplib-dev)
+  libssl-dev libcurl4-openssl-dev libbz2-dev libgumbo-dev libcairo2-dev libpango1.0-dev fonts-ipafont-gothic libcpp-httplib-dev
+  libstb-dev python3-xlrd)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -6,7 +6,8 @@
 # sample mailbox through it. Prints, per mail, the folder it ended in and its
 # X-Sparrel- lines, then the day's statistics row, which it checks against
 # the retrieval: the script fails when they disagree. Ends with pictures of
-# the settings dialog's pages in the data folder. The server stops with
+# the settings dialog's pages, and the report page's week chart, month chart
+# and statistics worksheet, in the data folder. The server stops with
 # this script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -130,4 +131,27 @@ if [ -z "$pictures" ]; then
 else
   echo "$pictures"
 fi
+
+# The report page of the settings dialog: the week chart, the month chart and
+# the statistics worksheet saved with its buttons, the save dialogs answered
+# from the answer queue.
+say "saving the report page's charts and worksheet"
+report="$data/report"
+mkdir -p "$report"
+cat >"$data/report-answers.txt" <<EOF
+page PageReport
+click ReportSaveBmp
+file $report/week-chart.bmp
+page ReportMonthTab
+click ReportSaveBmp
+file $report/month-chart.bmp
+click ReportSaveXls
+file $report/statistics.xls
+click CancelButton
+EOF
+sim --answers "$data/report-answers.txt" setup </dev/null >"$data/report.txt"
+for file in week-chart.bmp month-chart.bmp statistics.xls; do
+  [ -s "$report/$file" ] || { echo "the report page did not write $file" >&2; exit 1; }
+  echo "$report/$file"
+done
 echo "data folder: $data"

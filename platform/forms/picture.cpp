@@ -1,12 +1,8 @@
 #include "platform/forms/picture.hpp"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <glib.h>
 #include <pango/pangocairo.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <algorithm>
 #include <functional>
@@ -14,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.hpp"
+#include "platform/forms/text_layout.hpp"
 #include "platform/text_codec.hpp"
 
 namespace platform::forms {
@@ -68,37 +65,9 @@ std::string Utf8(const std::string& cp932) {
   return out;
 }
 
-// fontconfig loses a few bytes while it reads its configuration, once per
-// process; reading it here, out of the leak checker's sight, keeps the
-// sanitized builds' leak reports to our own code.
-void LoadFontConfiguration() {
-  static const bool loaded = [] {
-#if defined(__SANITIZE_ADDRESS__)
-    const __lsan::ScopedDisabler notCounted;
-#endif
-    return FcInit() == FcTrue;
-  }();
-  (void)loaded;
-}
-
 class Painter {
  public:
-  // A font map of its own, released with the painter: the shared default
-  // one would keep fontconfig's patterns for the life of the process.
-  explicit Painter(cairo_t* cr)
-      : cr_(cr), fonts_(pango_cairo_font_map_new()), context_(pango_font_map_create_context(fonts_)) {
-    pango_cairo_update_context(cr_, context_);
-    layout_ = pango_layout_new(context_);
-    PangoFontDescription* font = pango_font_description_from_string(kFont);
-    pango_font_description_set_absolute_size(font, kFontPixels * PANGO_SCALE);
-    pango_layout_set_font_description(layout_, font);
-    pango_font_description_free(font);
-  }
-  ~Painter() {
-    g_object_unref(layout_);
-    g_object_unref(context_);
-    g_object_unref(fonts_);
-  }
+  explicit Painter(cairo_t* cr) : cr_(cr), text_(cr, kFont, kFontPixels), layout_(text_.get()) {}
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
 
@@ -173,8 +142,7 @@ class Painter {
   }
 
   cairo_t* cr_;
-  PangoFontMap* fonts_;
-  PangoContext* context_;
+  TextLayout text_;
   PangoLayout* layout_;
 };
 
@@ -607,7 +575,6 @@ std::string DrawPagePicture(const Form& form, const Control& page, const std::st
     return "the form's size cannot be drawn";
   }
 
-  LoadFontConfiguration();
   // First the room the controls take, on a scratch surface.
   int needed = 0;
   {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.hpp"
 #include "plugin/filter/statistics.hpp"
 #include "tests/ui/pages_fixture.hpp"
 
@@ -30,7 +31,7 @@ TEST(ReportPage, TheGridShowsTheSheetWithTodaySelectedAndFollowsItAtEveryPageCha
   EXPECT_EQ(dialog.At("ReportPages").ActivePage()->name, "ReportWeekTab");
 }
 
-TEST(ReportPage, ASheetNotSetUpOrOfLastYearSelectsNoDayBeyondIt) {
+TEST(ReportPage, ASheetNotSetUpSelectsNoDay) {
   PluginEnvironment env;
   DialogStandIn dialog;
   ReportPage page;
@@ -38,11 +39,33 @@ TEST(ReportPage, ASheetNotSetUpOrOfLastYearSelectsNoDayBeyondIt) {
   dialog.Fill(page, Settings{});  // a dialog shown before the start-up read the sheet
   EXPECT_EQ(dialog.At("XlsStringGrid1").grid.col, -1);
   EXPECT_EQ(page.WeekEndColumn(), 0);
+}
 
-  Statistics() = MakeReportSheet(2025);  // the year changed while the mail client ran
-  dialog.Fill(page, Settings{});
-  EXPECT_EQ(page.WeekEndColumn(), 365);
-  EXPECT_EQ(dialog.At("XlsStringGrid1").grid.col, 365);
+TEST(ReportPage, AfterTheYearChangedThePageChangeSavesTheOldSheetAndSwitchesToTheNewYearsFile) {
+  PluginEnvironment env({2026, 12, 31, 23, 50, 0, 0, 4});
+  CurrentSettings().logging = "True";
+  LoadReportSheetAtStart();
+  DialogStandIn dialog;
+  ReportPage page;
+  dialog.Build(page);
+  AddReportCount(kRowSpam, 4);  // not yet saved by the periodic save
+  auto nextYear = MakeReportSheet(2027);
+  nextYear.cells[kRowSpam][1] = "9";
+  ASSERT_TRUE(platform::WriteFileAtomic(ReportFilePath(2027), ReportSheetToCsv(nextYear)));
+
+  env.clock().Set({2027, 1, 1, 0, 10, 0, 0, 5});
+  ASSERT_EQ(dialog.form().ChoosePage(kPageReport), "");
+  EXPECT_EQ(Statistics().year, 2027);
+  const auto& grid = dialog.At("XlsStringGrid1").grid;
+  EXPECT_EQ(grid.Cols(), 366);
+  EXPECT_EQ(grid.rows[kRowSpam][1], "9");
+  EXPECT_EQ(grid.col, 1);
+  const auto old = ParseReportSheet(platform::ReadFile(ReportFilePath(2026)).value_or(""), 2026);
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->cells[kRowSpam][365], "4");
+  const std::string log = env.PluginFile("Sparrel.log");
+  EXPECT_NE(log.find(" [PageChange]Now 2027 Old 2026"), std::string::npos) << log;
+  EXPECT_NE(log.find(" [PageChange]Path=" + ReportFilePath(2027)), std::string::npos);
 }
 
 }  // namespace
