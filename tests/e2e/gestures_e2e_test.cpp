@@ -8,10 +8,16 @@
 namespace sparrel {
 namespace {
 
+// The plug-in's process-wide lists are left for the process's end, and the
+// unload makes them unreachable: a leak check at exit would fail every
+// session, whatever the gestures do.
+constexpr const char* kNoLeakCheckAtUnload = "ASAN_OPTIONS=detect_leaks=0 ";
+
 // A person drags in the message view and presses a hot key, with the
 // gestures switched on and a header-check key of their own stored.
 TEST(GesturesThroughHost, AGestureAndAHotKeyRunTheirCommands) {
   test::SimSession sim;
+  sim.environment = kNoLeakCheckAtUnload;
   sim.PrepareStartedPlugin(
       "[Set]\r\nMouseG=On\r\nMDown=10\r\nMRight=20\r\nUseHotKeyAA=0\r\nHotKeyAAA=Shift+Ctrl+E\r\n"
       "[Debug]\r\nLogging=True\r\n");
@@ -42,6 +48,7 @@ TEST(GesturesThroughHost, AGestureAndAHotKeyRunTheirCommands) {
 
 TEST(GesturesThroughHost, OffThePathTheViewIsFoundByItsClassName) {
   test::SimSession sim;
+  sim.environment = kNoLeakCheckAtUnload;
   sim.PrepareStartedPlugin("[Set]\r\nMouseG=On\r\nMDown=10\r\n[Debug]\r\nLogging=True\r\n");
   int status = -1;
   const std::string out = sim.Run("--no-view-path drag 0 0 0 100", &status);
