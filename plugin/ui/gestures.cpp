@@ -111,7 +111,6 @@ const char* LogLineOf(GestureDirection d) {
 
 void OnRightButtonUp(const WindowMessage& m) {
   auto& g = Gestures();
-  EndContextMenuSuppression();
   Log(" [MouseGestureHook]RBUTTON_UP");
   const int x = platform::PositionX(m.lParam), y = platform::PositionY(m.lParam);
   const GestureDirection d = DirectionOf(g.pressX, g.pressY, x, y);
@@ -125,6 +124,9 @@ void OnRightButtonUp(const WindowMessage& m) {
 void GestureHook(const WindowMessage& m) {
   auto& g = Gestures();
   if (g.target == 0 || m.window != g.target) return;
+  // Every message for the view ends the last gesture's suppression, even
+  // while the plug-in is busy: a busy plug-in leaves the menu to the host.
+  EndContextMenuSuppression();
   if (RegistrationBusy()) {
     Log(" [MouseGestureHook]Busy(SpamRegUse)");
     return;
@@ -140,12 +142,11 @@ void GestureHook(const WindowMessage& m) {
   switch (m.kind) {
     case MessageKind::RButtonDown:
       Log(" [MouseGestureHook]RBUTTON_DOWN");
-      EndContextMenuSuppression();
       g.pressX = platform::PositionX(m.lParam);
       g.pressY = platform::PositionY(m.lParam);
       break;
     case MessageKind::RButtonUp: OnRightButtonUp(m); break;
-    default: EndContextMenuSuppression(); break;
+    default: break;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/desktop_windows.hpp"
 #include "platform/message_pump.hpp"
 #include "platform/profile.hpp"
+#include "plugin/core/block_list_lock.hpp"
 #include "plugin/core/process_state.hpp"
 #include "plugin/ui/plugin_forms.hpp"
 #include "plugin/ui/settings/settings_dialog.hpp"
@@ -183,6 +184,19 @@ TEST_F(GestureTest, ABusyPlugInIgnoresTheGestureAndTheMenuOpens) {
   State().flags.serverSendBusy = true;
   EXPECT_FALSE(RunGestureCommand(10));
   EXPECT_NE(LogText().find(" [MouseGesture]Busy(SpamRegUse)"), std::string::npos);
+  State().flags.serverSendBusy = false;
+
+  // The block list's lock held by this process (a download or a rebuild).
+  BlockLists().lock = std::make_unique<BlockListLock>("SparrelTest-GestureBusy");
+  BlockLists().lock->Take();
+  const int menus = windows.menusOpened;
+  State().settings.mDown = 10;
+  windows.Drag(10, 10, 10, 100);
+  EXPECT_FALSE(RunGestureCommand(10));
+  BlockLists().lock.reset();
+  EXPECT_TRUE(HostCommands().empty());
+  EXPECT_EQ(windows.menusOpened, menus + 1);
+  EXPECT_TRUE(test::InOrder(LogText(), {" [MouseGestureHook]Busy(MutexLock)", " [MouseGesture]Busy(GetLock)"}));
 }
 
 TEST_F(GestureTest, MessagesForOtherWindowsAreOnlyPassedOn) {
