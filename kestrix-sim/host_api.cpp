@@ -76,6 +76,28 @@ int ConvertFile(const char* outFile, const char* inFile, std::string (*fn)(const
   });
 }
 
+// What the mail client does for its own commands, as the command line shows it.
+const char* HostCommandEffect(const std::string& command) {
+  static const std::pair<const char*, const char*> kEffects[] = {
+      {"SetRead", "the selected mails were marked as read"},
+      {"FilterSelected", "the selected mails were run through the filters"},
+      {"ReceiveNew", "new mail was fetched from every account"},
+      {"Compose", "a new compose window was opened"},
+      {"Reply", "a reply to the current mail was opened"},
+      {"ReplyAll", "a reply to all recipients of the current mail was opened"},
+      {"Forward", "the current mail was opened for forwarding"},
+      {"MaximizeView", "the message view was maximised"},
+      {"GoForward", "the next mail was shown"},
+      {"GoBack", "the previous mail was shown"},
+      {"Delete", "the selected mails were deleted"},
+      {"PrintPreview", "the print preview of the current mail was opened"},
+      {"SwitchAccount", "the next mailbox was made current"},
+  };
+  for (const auto& [name, effect] : kEffects)
+    if (command == name) return effect;
+  return nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -101,7 +123,8 @@ char* KX_CALL KXA_GetVersion(void) { return WithHost<char*>(nullptr, [](Host& h)
 int KX_CALL KXA_Command(KXHANDLE window, const char* command) {
   return WithHost(0, [&](Host& h) {
     h.hostCommands.push_back(Str(command));
-    h.Event("[command] " + Utf8(Str(command)));
+    const char* done = HostCommandEffect(Str(command));
+    h.Event("[command] " + Utf8(Str(command)) + (done ? std::string(": ") + done : std::string()));
     return 1;
   });
 }

@@ -47,6 +47,9 @@ Options (before the command):
                        KESTRIX_OFFLINE=1 in the environment).
   --verbose            show every callback with its result on stderr.
   --quiet              leave out status-line, command, move and header lines.
+  --no-view-path       put the message view under other windows than the main
+                       window's usual path (frame, frame, dialog, view), so a
+                       plug-in has to search the windows for it.
   --help               this text.
 
 Environment: KESTRIX_REGISTRY names the registry substitute's folder; when it
@@ -140,6 +143,16 @@ Commands:
                          queue tick
                          run "ITEM"      (the tick arrives while ITEM pumps)
   pump                 deliver the queued messages now.
+  drag X0 Y0 X1 Y1     a right-button drag in the message view: pressed at
+                       (X0,Y0), released at (X1,Y1) (client coordinates, may
+                       be negative outside the window); prints
+                       "drag<TAB>menu opened" or "drag<TAB>no menu": whether
+                       the view's context menu opened after the release.
+  contextmenu          whether the context menu opened after the last release.
+  hotkey KEY [--background]
+                       press a hot key ("Alt+Q", "Shift+Ctrl+E") with the mail
+                       client in the foreground, or with another program in
+                       front; prints "hotkey<TAB>KEY<TAB>held" or "free".
   wait [SECONDS]       stay open as the mail client does between the user's
                        actions, delivering queued messages, until the main
                        window is asked to close (an installer's close
@@ -260,6 +273,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error, b
     else if (arg == "--offline") o.offline = true;
     else if (arg == "--verbose") o.verbose = true;
     else if (arg == "--quiet") o.quiet = true;
+    else if (arg == "--no-view-path") o.viewPath = false;
     else {
       error = "unknown option " + arg;
       return std::nullopt;

@@ -19,6 +19,7 @@ struct Options {
   bool offline = false;              // --offline or KESTRIX_OFFLINE=1: no connection
   bool verbose = false;              // --verbose: every callback and its result
   bool quiet = false;                // --quiet: no status, command and move lines
+  bool viewPath = true;              // --no-view-path: the message view off the usual window path
   std::vector<std::string> command;  // the command and its arguments
 };
 

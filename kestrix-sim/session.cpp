@@ -12,6 +12,7 @@
 #include "kestrix-sim/mail_import.hpp"
 #include "kestrix-sim/message.hpp"
 #include "platform/files.hpp"
+#include "platform/hot_key.hpp"
 #include "platform/message_pump.hpp"
 #include "platform/services.hpp"
 #include "platform/text_codec.hpp"
@@ -87,7 +88,75 @@ bool Session::IsReadOnly(const std::vector<std::string>& args) {
   return IsOffline(args[0]);
 }
 
+void Session::OpenWindows() {
+  using platform::CreateDesktopWindow;
+  mainWindow_ = CreateDesktopWindow("Kestrix2MainFrame", 0);
+  platform::WindowHandle parent = mainWindow_;
+  if (host_.options().viewPath) {
+    for (const char* c : {"AfxMDIFrame42s", "AfxMDIFrame42s", "#32770"}) parent = CreateDesktopWindow(c, parent);
+  } else {
+    CreateDesktopWindow("AfxMDIFrame42s", mainWindow_);
+    parent = CreateDesktopWindow("AfxFrameOrView42s", CreateDesktopWindow("AfxWnd42s", mainWindow_));
+  }
+  // As the system's default procedure does, the release of the right button
+  // asks the view for its context menu.
+  view_ = CreateDesktopWindow("VelaEditWindowClass", parent, [this](const platform::WindowMessage& m) {
+    if (m.kind == platform::MessageKind::RButtonUp) platform::SendWindowMessage({m.window, platform::MessageKind::ContextMenu, 0, 0});
+    if (m.kind == platform::MessageKind::ContextMenu) menuOpened_ = true;
+  });
+  platform::SetForegroundWindow(mainWindow_);
+}
+
+void Session::CloseWindows() {
+  platform::DestroyDesktopWindow(mainWindow_);
+  mainWindow_ = view_ = 0;
+}
+
+void Session::ReportMinimised() {
+  if (minimised_ || !platform::WindowMinimised(mainWindow_)) return;
+  minimised_ = true;
+  host_.Event("[window] the main window was minimised");
+}
+
+int Session::Drag(const std::vector<std::string>& args) {
+  int p[4];
+  if (args.size() != 4) return Fail(kUsage, "drag takes X0 Y0 X1 Y1");
+  for (std::size_t i = 0; i < 4; ++i) {
+    char* end = nullptr;
+    const long v = std::strtol(args[i].c_str(), &end, 10);
+    if (args[i].empty() || *end != '\0' || v < -32768 || v > 32767) return Fail(kUsage, "drag: bad coordinate " + args[i]);
+    p[i] = static_cast<int>(v);
+  }
+  menuOpened_ = false;
+  platform::PostWindowMessage({view_, platform::MessageKind::RButtonDown, 0, platform::PackPosition(p[0], p[1])});
+  platform::PostWindowMessage({view_, platform::MessageKind::RButtonUp, 0, platform::PackPosition(p[2], p[3])});
+  platform::PumpMessages();
+  ReportMinimised();
+  out_ << "drag\t" << (menuOpened_ ? "menu opened" : "no menu") << "\n";
+  return kOk;
+}
+
+int Session::ContextMenu() {
+  out_ << "contextmenu\t" << (menuOpened_ ? "opened" : "not opened") << "\n";
+  return kOk;
+}
+
+int Session::HotKey(const std::vector<std::string>& args) {
+  const bool background = args.size() == 2 && args[1] == "--background";
+  if (args.empty() || (args.size() == 2 && !background) || args.size() > 2) return Fail(kUsage, "hotkey takes KEY [--background]");
+  const platform::ShortCut key = platform::TextToShortCut(args[0]);
+  if (key == 0) return Fail(kUsage, "hotkey: not a key: " + args[0]);
+  platform::SetForegroundWindow(background ? 0 : mainWindow_);
+  const bool held = platform::PressHotKey(platform::HotKeyModifiersOf(key), key & 0xFFu);
+  platform::PumpMessages();
+  platform::SetForegroundWindow(mainWindow_);
+  ReportMinimised();
+  out_ << "hotkey\t" << platform::ShortCutToText(key) << "\t" << (held ? "held" : "free") << "\n";
+  return kOk;
+}
+
 void Session::Start(const std::vector<std::string>& libraries) {
+  OpenWindows();
   plugins_.Load(libraries);
   ui_.SetStarting(true);
   plugins_.ForEach([&](Plugin& p) {
@@ -112,6 +181,7 @@ void Session::Finish() {
     if (result != 0) host_.Event("[exit] " + p.name + ": KXC_OnExit returned " + std::to_string(result), false);
   });
   plugins_.UnloadAll();
+  CloseWindows();
   if (host_.options().verbose && host_.LiveBlocks() > 0)
     host_.Event("[alloc] " + std::to_string(host_.LiveBlocks()) + " host blocks were not freed by the plug-ins", false);
 }
@@ -176,6 +246,9 @@ struct Session::Commands {
       {"script", [](Session& s, const Args& a) { return s.Script(a); }},
       {"queue", [](Session& s, const Args& a) { return s.Queue(a); }},
       {"wait", [](Session& s, const Args& a) { return s.Wait(a); }},
+      {"drag", [](Session& s, const Args& a) { return s.Drag(a); }},
+      {"contextmenu", [](Session& s, const Args&) { return s.ContextMenu(); }},
+      {"hotkey", [](Session& s, const Args& a) { return s.HotKey(a); }},
       {"pump",
        [](Session&, const Args&) {
          platform::PumpMessages();

@@ -11,6 +11,7 @@
 #include "kestrix-sim/plugin_loader.hpp"
 #include "kestrix-sim/terminal_forms.hpp"
 #include "kestrix-sim/terminal_ui.hpp"
+#include "platform/desktop_windows.hpp"
 #include "platform/main_window.hpp"
 
 namespace kestrix {
@@ -71,6 +72,12 @@ class Session final {
   int Script(const std::vector<std::string>& args);
   int Queue(const std::vector<std::string>& args);
   int Wait(const std::vector<std::string>& args);
+  int Drag(const std::vector<std::string>& args);
+  int ContextMenu();
+  int HotKey(const std::vector<std::string>& args);
+  void OpenWindows();
+  void CloseWindows();
+  void ReportMinimised();
   bool CloseRequested() const;
 
   struct FilterResult {
@@ -93,6 +100,10 @@ class Session final {
   TerminalForms* forms_ = nullptr;
   AnswerQueue* queue_ = nullptr;
   bool inScript_ = false;
+  // The mail client's windows on the desktop: the main window and the
+  // message view, whose context menu opens on a right-button release.
+  platform::WindowHandle mainWindow_ = 0, view_ = 0;
+  bool menuOpened_ = false, minimised_ = false;
   bool warnedParameterOwner_ = false;
 };
 

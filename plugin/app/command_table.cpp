@@ -9,6 +9,7 @@
 #include "plugin/filter/statistics.hpp"
 #include "plugin/filter/url_extract_command.hpp"
 #include "plugin/filter/white_list_commands.hpp"
+#include "plugin/ui/gestures.hpp"
 #include "plugin/ui/report_view.hpp"
 
 namespace sparrel {
@@ -51,6 +52,7 @@ void FillCommandTable() {
   h[Command::AutoLearn] = [] { return CmdAutoLearn(FilterStepsOfAutoLearn()); };
   h.bayesCheck = [](int mode) { return CmdBayesCheck(mode); };
   h.downloadBlockList = [] { return DownloadBlockList(); };
+  SetGestureCommandHandlers(&h);
 }
 
 }  // namespace sparrel

@@ -187,7 +187,7 @@ void NormalStart(std::string storedWakeOn) {
       DownloadAtStart();
   }
   Log(" [Start]Form2Close OK");
-  if (s.mouseG == "On") Log(InstallGestureHook() ? " [Start]MouseG Start(Another View)" : " [Start]MouseG Start");
+  if (s.mouseG == "On") Log(InstallGestureHook() ? " [Start]MouseG Start" : " [Start]MouseG Start(Another View)");
   Step();
   progress.position = progress.maximum;
   progress.visible = false;

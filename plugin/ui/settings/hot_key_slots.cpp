@@ -1,5 +1,6 @@
 #include "plugin/ui/settings/hot_key_slots.hpp"
 
+#include "plugin/ui/gestures.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
@@ -26,8 +27,15 @@ void BuildHotKeySlot(Control& parent, int slot) {
   Control& key = group.Add(Kind::Edit, names.key);
   Control& use = group.Add(Kind::Button, names.use, std::string(msg::kDlgHotKeyRegister));
   Control& remove = group.Add(Kind::Button, names.remove, std::string(msg::kDlgHotKeyDelete));
-  use.onClick = [&key, &use, &remove] { SetRegistered(key, use, remove, true); };
-  remove.onClick = [&key, &use, &remove] { SetRegistered(key, use, remove, false); };
+  use.onClick = [&key, &use, &remove, slot] {
+    key.SetText(HotKeyTextWithAlt(key.text));
+    RegisterSystemHotKey(slot, key.text);
+    SetRegistered(key, use, remove, true);
+  };
+  remove.onClick = [&key, &use, &remove, slot] {
+    UnregisterSystemHotKey(slot);
+    SetRegistered(key, use, remove, false);
+  };
   SetRegistered(key, use, remove, false);
 }
 
@@ -36,7 +44,14 @@ void FillHotKeySlot(platform::forms::Form& form, int slot, const Settings& setti
   const auto& names = kHotKeySlotNames[slot];
   Control& key = form.At(names.key);
   key.SetText(settings.hotKey[i]);
-  SetRegistered(key, form.At(names.use), form.At(names.remove), !settings.useHotKey[i]);
+  // The system's registration follows the stored state, so that a key the
+  // dialog shows as free never fires.
+  if (settings.useHotKey[i]) {
+    UnregisterSystemHotKey(slot);
+    SetRegistered(key, form.At(names.use), form.At(names.remove), false);
+  } else {
+    form.At(names.use).onClick();
+  }
 }
 
 void StoreHotKeySlot(const platform::forms::Form& form, int slot, Settings& settings) {
@@ -50,7 +65,7 @@ void RegisterHotKeySlot(platform::forms::Form& form, int slot, const std::string
   const auto& names = kHotKeySlotNames[slot];
   Control& key = form.At(names.key);
   key.SetText(keyText);
-  SetRegistered(key, form.At(names.use), form.At(names.remove), true);
+  form.At(names.use).onClick();
 }
 
 }  // namespace sparrel

@@ -82,7 +82,11 @@ class MainSettingsPage final : public SettingsPage {
       }
     };
     Control& gestures = AddControl(page, Kind::Group, "GestureGroup", msg::kDlgGroupGesture);
-    AddCheck(gestures, "MouseG", msg::kDlgMouseG).onChange = [this] { UpdateEnabled(); };
+    AddCheck(gestures, "MouseG", msg::kDlgMouseG).onChange = [this] {
+      UpdateEnabled();
+      // The hook is installed or removed only by the next start-up or shutdown.
+      if (!dialog_->Loading()) dialog_->ShowMessage(std::string(msg::kDlgMouseGRestart));
+    };
     const auto commands = SplitLines(msg::kDlgGestureCommands);
     for (std::size_t i = 0; i < std::size(kGestureLists); ++i) {
       AddControl(gestures, Kind::ComboList, kGestureLists[i], kGestureCaptions[i]).items = commands;
