@@ -104,6 +104,8 @@ void AddLines(const Control& c, int depth, std::vector<std::string>& lines) {
            (c.readOnly ? " (read-only)" : ""));
       return;
     }
+    case Kind::StatusBar: line("status " + c.name + ": " + ItemList(c, " | ")); return;
+    case Kind::Browser: line("browser " + c.name); return;
     case Kind::Label: line("label " + c.name + ": " + caption); return;
     case Kind::LinkLabel: line("link " + c.name + ": " + caption); return;
     case Kind::Button: line("button " + c.name + ": " + caption); return;

@@ -19,6 +19,8 @@ const char* KindName(Kind kind) {
     case Kind::Button: return "button";
     case Kind::StringGrid: return "grid";
     case Kind::ProgressBar: return "progress";
+    case Kind::StatusBar: return "status";
+    case Kind::Browser: return "browser";
   }
   return "?";
 }

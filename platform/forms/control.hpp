@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace platform {
+class Browser;
+}
+
 namespace platform::forms {
 
 enum class Kind {
@@ -27,6 +31,8 @@ enum class Kind {
   Button,
   StringGrid,
   ProgressBar,
+  StatusBar,  // items: the texts of its panels
+  Browser,    // an embedded browser: `browser` shows the document
 };
 
 const char* KindName(Kind kind);
@@ -61,6 +67,8 @@ class Control {
   bool masked = false, readOnly = false;
   int position = 0, maximum = 100;  // ProgressBar
   GridCells grid;                   // StringGrid
+  int columns = 1;                  // Group, RadioGroup: columns its check boxes or items are laid out in
+  Browser* browser = nullptr;       // Browser: owned by the form's code, which outlives the control's use
 
   // Events. onChange: a check box toggled, an item or page chosen, an edit's
   // text changed. onExit: the focus left an edit. onClick: a button or link
@@ -76,6 +84,8 @@ class Control {
 
   // Children in drawing order.
   Control& Add(Kind kind, std::string name, std::string caption = {});
+  // Removes every child (a list of check boxes made afresh).
+  void ClearChildren() { children_.clear(); }
   const std::vector<std::unique_ptr<Control>>& children() const { return children_; }
   Control* parent() const { return parent_; }
   Control* Find(std::string_view name);

@@ -257,6 +257,8 @@ class Drawing {
       case Kind::Button: return ButtonRow({&c}, x, y, w, false);
       case Kind::StringGrid: return Grid(c, x, y, w);
       case Kind::ProgressBar: return Progress(c, x, y, w);
+      case Kind::StatusBar:
+      case Kind::Browser: return 0;  // not drawn yet
       case Kind::PageControl: return Pages(c, x, y, w);
       case Kind::Page:
       case Kind::Form: return Flow(Children(c), x, y, w);
