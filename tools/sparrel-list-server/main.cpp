@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/files.hpp"
+#include "tools/common/server_main.hpp"
 #include "tools/sparrel-list-server/connection_pool.hpp"
 #include "tools/sparrel-list-server/list_service.hpp"
 
@@ -27,6 +28,7 @@ using sparrel::listserver::ListService;
 using sparrel::listserver::Reply;
 using sparrel::listserver::ReplyNamed;
 using sparrel::listserver::ServiceConfig;
+using sparrel::tools::NumberOption;
 
 constexpr const char* kUsage = R"(usage: sparrel-list-server --list FILE [options]
 
@@ -67,23 +69,6 @@ struct Options {
   int idleSeconds = 3;
   bool full = false;
 };
-
-// A whole decimal number from `low` to `high`; anything else (a sign, a
-// trailing text, too many digits) is refused with the option's name.
-int NumberOption(const std::string& option, const std::string& text, long low, long high) {
-  std::size_t used = 0;
-  long value = 0;
-  try {
-    value = std::stol(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (text.empty() || used != text.size() || !std::isdigit(static_cast<unsigned char>(text[0])) || value < low ||
-      value > high)
-    throw std::invalid_argument(option + " must be a number from " + std::to_string(low) + " to " +
-                                std::to_string(high) + ", not \"" + text + "\"");
-  return static_cast<int>(value);
-}
 
 bool ParseOptions(int argc, char** argv, Options& o) {
   auto& c = o.config;
@@ -177,16 +162,11 @@ void Route(httplib::Server& server, ListService& service) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const sigset_t stopSignals = sparrel::tools::BlockStopSignals();
   Options options;
-  try {
-    if (!ParseOptions(argc, argv, options)) {
-      std::cout << kUsage;
-      return 0;
-    }
-  } catch (const std::exception& e) {
-    std::cerr << "sparrel-list-server: " << e.what() << "\n\n" << kUsage;
-    return 2;
-  }
+  if (const auto status =
+          sparrel::tools::ParseCommandLine("sparrel-list-server", kUsage, [&] { return ParseOptions(argc, argv, options); }))
+    return *status;
   httplib::Server server;
   // A connection that stays silent (before, between or inside requests) is
   // closed after a few seconds, and silent clients never hold the threads
@@ -198,12 +178,8 @@ int main(int argc, char** argv) {
   // second waits for the client's delayed acknowledgement of the first on a
   // kept-alive connection (some 40 ms a reply).
   server.set_tcp_nodelay(true);
-  const int port = options.port == 0 ? server.bind_to_any_port(options.bind)
-                                     : (server.bind_to_port(options.bind, options.port) ? options.port : -1);
-  if (port <= 0) {
-    std::cerr << "sparrel-list-server: cannot listen on " << options.bind << ":" << options.port << "\n";
-    return 1;
-  }
+  const int port = sparrel::tools::BindPort(server, "sparrel-list-server", options.bind, options.port);
+  if (port <= 0) return 1;
   auto& config = options.config;
   if (config.baseUrl.empty()) config.baseUrl = "http://" + options.bind + ":" + std::to_string(port);
   config.directoryShift = SPARREL_DIRECTORY_SHIFT;
@@ -216,17 +192,8 @@ int main(int argc, char** argv) {
   std::cout << "listening on " << config.baseUrl << "/" << std::endl;
   std::cout << "version page: " << config.baseUrl << "/version.html" << std::endl;
 
-  // SIGTERM and SIGINT stop the server from a thread of their own, so no
-  // handler runs inside the server's threads.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::atomic<bool> stopping{false};
-  std::thread stopper([&] {
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+  sparrel::tools::StopThread stopper(stopSignals, [&] {
     stopping = true;
     server.stop();
   });
@@ -239,11 +206,8 @@ int main(int argc, char** argv) {
     }
   });
   server.listen_after_bind();
-  if (!stopping) {
-    stopping = true;
-    pthread_kill(stopper.native_handle(), SIGTERM);
-  }
-  stopper.join();
+  stopping = true;
+  stopper.Join();
   rebuilder.join();
   service.FlushCounts();
   return 0;
