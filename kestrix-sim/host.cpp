@@ -1,5 +1,6 @@
 #include "kestrix-sim/text.hpp"
 #include "kestrix-sim/host.hpp"
+#include "kestrix-sim/converters.hpp"
 
 #include <cctype>
 #include <cstdio>
@@ -29,7 +30,47 @@ std::string PercentDecode(const std::string& s) {
   return out;
 }
 
+// A mailto address list as a To field: the addresses separated by ", ",
+// empty entries (",a@x", "a@x,,b@y") left out as a mail client leaves them.
+std::string AddressField(const std::string& list) {
+  std::string field;
+  for (const auto& part : SplitNonEmpty(list, ",")) {
+    const std::string address = TrimBlanks(part);
+    if (!address.empty()) field += (field.empty() ? "" : ", ") + address;
+  }
+  return field;
+}
+
+// CP932 (or ISO-2022-JP, when the text carries its escapes) as UTF-8 for the
+// terminal, with control characters shown as '?' so that text from a mail
+// cannot drive the terminal.
+std::string TerminalText(const std::string& text) {
+  std::string utf8 = platform::Cp932ToUtf8(text.find('\x1b') != std::string::npos ? Iso2022JpToCp932(text) : text);
+  for (char& c : utf8)
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) c = '?';
+  return utf8;
+}
+
 }  // namespace
+
+std::string ComposeWindow::Display(std::size_t bodyLines) const {
+  std::string text = "compose: " + draftPath + "\n";
+  for (const auto& [name, value] : fields)
+    if (Lower(name) != "from") text += "  " + TerminalText(name) + ": " + TerminalText(value) + "\n";
+  for (const auto& a : attachments) text += "  attachment: " + TerminalText(a) + "\n";
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; pos < body.size();) {
+    auto end = body.find('\n', pos);
+    if (end == std::string::npos) end = body.size();
+    std::string line = body.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    pos = end + 1;
+  }
+  for (std::size_t i = 0; i < lines.size() && i < bodyLines; ++i) text += "  | " + TerminalText(lines[i]) + "\n";
+  if (lines.size() > bodyLines) text += "  | ... (" + std::to_string(lines.size() - bodyLines) + " more lines)\n";
+  return text;
+}
 
 std::string ComposeWindow::Source() const {
   std::string text;
@@ -115,7 +156,7 @@ KXHANDLE Host::OpenCompose(const std::string& url) {
   const std::string query = rest.find('?') == std::string::npos ? "" : rest.substr(rest.find('?') + 1);
   const std::string ini = store_.FolderPath(currentMailbox) + "Mailbox.ini";
   window.fields = {{"From", platform::ReadProfileValue(ini, "Account", "MailAddress", "")},
-                   {"To", PercentDecode(to)},
+                   {"To", AddressField(PercentDecode(to))},
                    {"Subject", ""}};
   std::size_t pos = 0;
   while (pos < query.size()) {
@@ -148,7 +189,21 @@ KXHANDLE Host::OpenCompose(const std::string& url) {
   return handle;
 }
 
-void Host::SaveDraft(ComposeWindow& window) { platform::WriteFileAtomic(window.draftPath, window.Source()); }
+void Host::SaveDraft(ComposeWindow& window) {
+  window.unshown = true;
+  if (!platform::WriteFileAtomic(window.draftPath, window.Source()))
+    Event("[compose " + std::to_string(window.number) + "] cannot write the draft " + window.draftPath, false);
+}
+
+std::vector<const ComposeWindow*> Host::TakeUnshownComposeWindows() {
+  std::vector<const ComposeWindow*> windows;
+  for (auto& [handle, window] : composeWindows) {
+    if (!window.unshown) continue;
+    window.unshown = false;
+    windows.push_back(&window);
+  }
+  return windows;
+}
 
 void* Host::Alloc(int size) {
   if (size < 0) return nullptr;

@@ -31,7 +31,11 @@ struct ComposeWindow {
   std::string body;
   std::vector<std::string> attachments;
   std::string draftPath;
+  bool unshown = true;  // changed since the terminal last showed it
   std::string Source() const;  // header, empty line, body (CR LF)
+  // What the terminal shows of it (UTF-8): "compose: DRAFT-PATH", the header
+  // fields but From, and the first `bodyLines` lines of the body.
+  std::string Display(std::size_t bodyLines = 6) const;
   std::optional<std::string> Field(const std::string& name) const;
   void SetField(const std::string& name, const std::string& value);
 };
@@ -75,6 +79,9 @@ class Host final {
   std::map<KXHANDLE, ComposeWindow> composeWindows;
   KXHANDLE OpenCompose(const std::string& url);
   void SaveDraft(ComposeWindow& window);
+  // The compose windows changed since this was last asked, in handle order;
+  // each is then counted as shown.
+  std::vector<const ComposeWindow*> TakeUnshownComposeWindows();
   std::function<void(KXHANDLE)> onComposeOpened;  // calls the plug-ins' KXC_OnOpenCompose
 
   std::vector<std::string> statusTexts;  // every KXA_SetMessageText text in order, CP932

@@ -207,6 +207,9 @@ int Session::Run(const std::vector<std::string>& args) {
   const int errorBoxes = ui_.errorBoxes();
   const int misfits = queue_ ? queue_->misfits() : 0;
   const int status = Dispatch(args);
+  // The compose windows a command opened or filled, as the user would now see them.
+  for (const auto* window : host_.TakeUnshownComposeWindows()) out_ << window->Display();
+  out_.flush();
   if (status != kOk) return status;
   // A queued answer or action that did not fit what was asked: the script
   // and the plug-in are out of step, and what followed is not what was meant.

@@ -279,6 +279,24 @@ TEST_F(Sim, InfoSetupSendAndCompose) {
   EXPECT_NE(draft.find("Subject: " + Sjis("報告 report") + "\r\n"), std::string::npos);
   EXPECT_NE(draft.find("X-Mailer-Plugin: Echo\r\n"), std::string::npos);
   EXPECT_NE(draft.find("\r\n\r\nbody line\r\n"), std::string::npos);
+  // The terminal shows the window once, as the plug-in left it when its command returned.
+  EXPECT_EQ(r.out, "compose: " + data_ + "Drafts/0001.eml\n  To: abuse@example.net\n  Subject: 報告 report\n"
+                   "  X-Mailer-Plugin: Echo\n  attachment: /nonexistent/file.txt\n  | body line\n");
+}
+
+TEST_F(Sim, ComposeWindowTakesEveryMailtoAddressAndShowsItsStartSafely) {
+  // Several addresses, empty entries among them; a subject with a terminal
+  // escape; a body longer than what the terminal shows.
+  Result r = Run("compose 'mailto:,abuse@a.example,,%20abuse@b.example?subject=%1B%5B2Jreport&"
+                 "body=1%0D%0A2%0D%0A3%0D%0A4%0D%0A5%0D%0A6%0D%0A7%0D%0A8'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string path = data_ + "Drafts/0001.eml";
+  EXPECT_EQ(r.out, path + "\ncompose: " + path +
+                       "\n  To: abuse@a.example, abuse@b.example\n  Subject: ?[2Jreport\n  X-Mailer-Plugin: Echo\n"
+                       "  | 1\n  | 2\n  | 3\n  | 4\n  | 5\n  | 6\n  | ... (2 more lines)\n");
+  const std::string draft = platform::ReadFile(path).value_or("");
+  EXPECT_EQ(draft.substr(draft.find("To: ")),
+            "To: abuse@a.example, abuse@b.example\r\nSubject: \x1b[2Jreport\r\nX-Mailer-Plugin: Echo\r\n\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8");
 }
 
 TEST_F(Sim, SetupDrivesTheShownFormFromTheAnswerQueueAndDrawsItsPages) {
