@@ -36,6 +36,38 @@ TEST(Converters, Iso2022JpRoundTripKeepsNecSpecialCharacters) {
   EXPECT_EQ(Iso2022JpToCp932(platform::ConvertText(Sjis("日本語"), "CP932", "ISO-2022-JP")), Sjis("日本語"));
 }
 
+// The shipped report templates keep to the template form (a header part with
+// a subject, an empty line, a body with placeholders), and the one that names
+// ISO-2022-JP keeps its CP932 body whole through the host's decoding of it.
+TEST(Converters, SampleTemplatesSurviveTheIso2022JpRule) {
+  const std::string folder = std::string(SPARREL_TEST_FIXTURES) + "/../../samples/templates/";
+  struct Case {
+    const char* file;
+    bool jis;
+    const char* to;
+  } cases[] = {{"abuse-report.tml", false, nullptr},
+               {"abuse-report-jis.tml", true, nullptr},
+               {"report-to-isp.tml", false, "To: abuse@isp.example\r\n"}};
+  for (const auto& c : cases) {
+    const std::string text = platform::ReadFile(folder + c.file).value_or("");
+    const auto split = text.find("\r\n\r\n");
+    ASSERT_NE(split, std::string::npos) << c.file;
+    const std::string header = text.substr(0, split + 2), body = text.substr(split + 4);
+    EXPECT_NE(header.find("Subject: "), std::string::npos) << c.file;
+    EXPECT_NE(body.find("%f"), std::string::npos) << c.file;
+    EXPECT_NE(body.find("%d"), std::string::npos) << c.file;
+    EXPECT_EQ(platform::Utf8ToCp932(platform::Cp932ToUtf8(text)), text) << c.file << ": not plain CP932";
+    EXPECT_EQ(text.find("ISO-2022-JP") != std::string::npos, c.jis) << c.file;
+    if (c.jis) {
+      EXPECT_TRUE(HasEightBit(body));
+      EXPECT_EQ(Iso2022JpToCp932(body), body);
+    }
+    if (c.to) {
+      EXPECT_EQ(text.find("To: "), text.find(c.to)) << c.file;
+    }
+  }
+}
+
 TEST(Converters, EucJpRoundTrip) {
   const std::string text = Sjis("漢字とｶﾀｶﾅ and ASCII");
   EXPECT_EQ(EucJpToCp932(Cp932ToEucJp(text)), text);
