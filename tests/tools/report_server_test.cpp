@@ -257,6 +257,7 @@ TEST(ReportServerInvestigation, ModesAndMarkerShapeThePage) {
       {{"--investigation-mode", "none", "--abuse", "abuse@fixed.example"}, true, ""},
       {{"--investigation-mode", "nohdpar"}, false, ""},
       {{"--marker", "ABUSENET"}, true, "<b>ABUSENET</b> abuse@spam.example ("},
+      {{"--bare-contacts"}, true, "<b>abusenet</b> abuse@spam.example<br>"},
   };
   for (const auto& c : cases) {
     ReportServerProcess server(c.options);

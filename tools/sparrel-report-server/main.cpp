@@ -37,6 +37,8 @@ constexpr const char* kUsage = R"(usage: sparrel-report-server [options]
   --abuse ADDRESS           also name ADDRESS on every "found" page (repeatable)
   --marker WORD             the word between <b> and </b> of contact lines
                             (default abusenet)
+  --bare-contacts           end contact lines right after the address
+                            ("<b>abusenet</b> ADDRESS<br>", no blank after it)
   --record FILE             append every request received to FILE
   --max-body BYTES          largest request body (default 10485760)
   --idle-timeout SECONDS    how long a connection may stay silent (default 3)
@@ -75,6 +77,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     else if (arg == "--login-redirect") c.loginRedirect = true;
     else if (arg == "--abuse") c.fixedAbuse.push_back(value());
     else if (arg == "--marker") c.marker = value();
+    else if (arg == "--bare-contacts") c.bareContacts = true;
     else if (arg == "--record") o.record = value();
     else if (arg == "--max-body") o.maxBody = static_cast<std::size_t>(NumberOption(arg, value(), 1, 1L << 30));
     else if (arg == "--idle-timeout") o.idleSeconds = static_cast<int>(NumberOption(arg, value(), 1, 3600));

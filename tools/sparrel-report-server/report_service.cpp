@@ -420,8 +420,8 @@ Reply ReportService::Investigate(const Request& request) const {
   }
   std::string lines;
   for (const auto& contact : contacts)
-    lines += "<b>" + config_.marker + "</b> " + HtmlEscape(contact.address) + " (" + HtmlEscape(contact.source) +
-             ")<br>\n";
+    lines += "<b>" + config_.marker + "</b> " + HtmlEscape(contact.address) +
+             (config_.bareContacts ? "" : " (" + HtmlEscape(contact.source) + ")") + "<br>\n";
   if (contacts.empty()) lines = "<p>No abuse contact was found.</p>\n";
   return HtmlReply(200, "HDPAR header investigation",
                    "<h1>HDPAR header investigation</h1>\n<p>Account: " + HtmlEscape(acc->second) + "</p>\n" + lines +

@@ -26,6 +26,7 @@ struct ServiceConfig {
   InvestigationMode investigation = InvestigationMode::Found;
   std::vector<std::string> fixedAbuse;  // named on every "found" page after the addresses found
   std::string marker = "abusenet";      // the word between <b> and </b> of each contact line
+  bool bareContacts = false;            // contact lines end right after the address (no blank, no source)
 };
 
 struct Request {
