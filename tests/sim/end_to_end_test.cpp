@@ -296,7 +296,8 @@ TEST_F(Sim, ComposeWindowTakesEveryMailtoAddressAndShowsItsStartSafely) {
                        "  | 1\n  | 2\n  | 3\n  | 4\n  | 5\n  | 6\n  | ... (2 more lines)\n");
   const std::string draft = platform::ReadFile(path).value_or("");
   EXPECT_EQ(draft.substr(draft.find("To: ")),
-            "To: abuse@a.example, abuse@b.example\r\nSubject: \x1b[2Jreport\r\nX-Mailer-Plugin: Echo\r\n\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8");
+            "To: abuse@a.example, abuse@b.example\r\nSubject: \x1b[2Jreport\r\nX-Mailer-Plugin: Echo\r\n\r\n"
+            "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8");
 }
 
 TEST_F(Sim, SetupDrivesTheShownFormFromTheAnswerQueueAndDrawsItsPages) {

@@ -52,7 +52,8 @@ class Browser {
   }
   httplib::Result Get(const std::string& path) { return Keep(client_.Get(path.c_str(), Headers())); }
   httplib::Result Login(const std::string& user, const std::string& password) {
-    return Post("/mcgi", "username=" + user + "&password=" + password + "&duration=%2B12h&action=cookielogin&returnurl=",
+    return Post("/mcgi",
+                "username=" + user + "&password=" + password + "&duration=%2B12h&action=cookielogin&returnurl=",
                 "application/x-www-form-urlencoded");
   }
   httplib::Result Submit(const std::string& spam, const std::string& boundary = kBoundary) {
@@ -301,7 +302,8 @@ TEST(ReportServerLimits, OversizedAndMalformedRequestsLeaveTheServerAnswering) {
   ASSERT_TRUE(big);
   EXPECT_EQ(big->status, 413);
   // Raw garbage instead of a request line, then a request cut off mid-header.
-  for (const std::string& raw : {std::string("\x01\x02 garbage\r\n\r\n", 14), std::string("POST /sc HTTP/1.1\r\nCont")}) {
+  const std::string garbage("\x01\x02 garbage\r\n\r\n", 14), cutShort("POST /sc HTTP/1.1\r\nCont");
+  for (const std::string& raw : {garbage, cutShort}) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;

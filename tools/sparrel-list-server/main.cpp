@@ -164,9 +164,8 @@ void Route(httplib::Server& server, ListService& service) {
 int main(int argc, char** argv) {
   const sigset_t stopSignals = sparrel::tools::BlockStopSignals();
   Options options;
-  if (const auto status =
-          sparrel::tools::ParseCommandLine("sparrel-list-server", kUsage, [&] { return ParseOptions(argc, argv, options); }))
-    return *status;
+  const auto parse = [&] { return ParseOptions(argc, argv, options); };
+  if (const auto status = sparrel::tools::ParseCommandLine("sparrel-list-server", kUsage, parse)) return *status;
   httplib::Server server;
   // A connection that stays silent (before, between or inside requests) is
   // closed after a few seconds, and silent clients never hold the threads

@@ -171,9 +171,8 @@ void Serve(httplib::Server& server, ReportService& service, Recorder& recorder) 
 int main(int argc, char** argv) {
   const sigset_t stopSignals = sparrel::tools::BlockStopSignals();
   Options options;
-  if (const auto status =
-          sparrel::tools::ParseCommandLine("sparrel-report-server", kUsage, [&] { return ParseOptions(argc, argv, options); }))
-    return *status;
+  const auto parse = [&] { return ParseOptions(argc, argv, options); };
+  if (const auto status = sparrel::tools::ParseCommandLine("sparrel-report-server", kUsage, parse)) return *status;
   httplib::Server server;
   server.set_payload_max_length(options.maxBody);
   server.set_keep_alive_timeout(options.idleSeconds);

@@ -93,10 +93,9 @@ std::string NewSessionId() {
 }
 
 std::string CookieValue(const Request& request, const std::string& name) {
-  const auto range = request.headers.equal_range("Cookie");
-  for (auto it = range.first; it != range.second; ++it) {
+  for (const auto& [field, text] : request.headers) {
+    if (Lower(field) != "cookie") continue;
     std::size_t pos = 0;
-    const std::string& text = it->second;
     while (pos < text.size()) {
       auto end = text.find(';', pos);
       if (end == std::string::npos) end = text.size();
