@@ -131,6 +131,9 @@ Commands:
   send FILE            KXC_OnSend with the message, then store it in the outbox.
   compose [mailto:ADDR] open a compose window (KXC_OnOpenCompose); prints the
                        draft file DIR/Drafts/NNNN.eml that follows the window.
+                       After every command, each compose window it opened or
+                       changed is shown: "compose: DRAFT", its header fields
+                       but From, and the first six lines of its text.
   addrbook list | add [--book NAME] ADDR...
                        the address books: DIR/AddrBook/*.bab, where every line
                        "EMAIL;PREF:ADDR" names an address (add writes vCards).
