@@ -59,7 +59,7 @@ class WebCheckTest : public ::testing::Test {
       ++copies;
       platform::OpenClipboard(main);
       platform::EmptyClipboard();
-      platform::SetClipboardText(selection);
+      if (!copyLeavesNoText) platform::SetClipboardText(selection);
       platform::CloseClipboard();
     });
     const platform::MenuHandle file = platform::NewPopupMenu();
@@ -100,13 +100,25 @@ class WebCheckTest : public ::testing::Test {
   platform::WindowHandle main = 0;
   std::string selection;
   int copies = 0;
-  bool failAfterOpen = false;
+  bool failAfterOpen = false, copyLeavesNoText = false;
   std::vector<std::string> opened;
 };
 
 TEST_F(WebCheckTest, NothingSelectedLeavesEverythingAlone) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(copies, 0);
+  EXPECT_TRUE(env.ui.boxes.empty());
+  EXPECT_TRUE(opened.empty());
+  ExpectUserContentBack();
+}
+
+// A copy that leaves no text ends the item quietly; the user's content comes
+// back all the same.
+TEST_F(WebCheckTest, CopyWithoutTextRestoresTheClipboard) {
+  selection = "http://spam.example/";
+  copyLeavesNoText = true;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(copies, 1);
   EXPECT_TRUE(env.ui.boxes.empty());
   EXPECT_TRUE(opened.empty());
   ExpectUserContentBack();
