@@ -91,7 +91,8 @@ bool Session::IsReadOnly(const std::vector<std::string>& args) {
 
 void Session::OpenWindows() {
   using platform::CreateDesktopWindow;
-  mainWindow_ = CreateDesktopWindow("Kestrix2MainFrame", 0, [this](const platform::WindowMessage& m) { MainWindowProc(m); });
+  mainWindow_ =
+      CreateDesktopWindow("Kestrix2MainFrame", 0, [this](const platform::WindowMessage& m) { MainWindowProc(m); });
   platform::SetWindowMenu(mainWindow_, menus_.Handle(0));
   UpdateEditMenu();
   platform::WindowHandle parent = mainWindow_;
@@ -123,8 +124,11 @@ void Session::CloseWindows() {
 // The main window answers its menu as the mail client's frame does: the edit
 // menu's Copy is usable only with a selection, and copies it as text.
 void Session::MainWindowProc(const platform::WindowMessage& m) {
-  if (m.kind == platform::MessageKind::InitMenuPopup && static_cast<platform::MenuHandle>(m.wParam) == menus_.EditMenu()) UpdateEditMenu();
-  if (m.kind != platform::MessageKind::Command || m.wParam != static_cast<std::uint32_t>(kEditCopy) || viewSelection_.empty()) return;
+  using platform::MessageKind;
+  if (m.kind == MessageKind::InitMenuPopup && static_cast<platform::MenuHandle>(m.wParam) == menus_.EditMenu())
+    UpdateEditMenu();
+  const bool copy = m.kind == MessageKind::Command && m.wParam == static_cast<std::uint32_t>(kEditCopy);
+  if (!copy || viewSelection_.empty()) return;
   if (!platform::OpenClipboard(mainWindow_)) {
     host_.Event("[clipboard] held open by another window: nothing copied", false);
     return;
@@ -157,8 +161,8 @@ int Session::ClipboardCommand(const std::vector<std::string>& args) {
   const auto text = platform::ClipboardText();
   const auto formats = platform::ClipboardFormats().size();
   platform::CloseClipboard();
-  out_ << "clipboard\t" << (text ? Utf8(*text) : "(no text)") << "\t" << formats << (formats == 1 ? " format" : " formats")
-       << "\n";
+  out_ << "clipboard\t" << (text ? Utf8(*text) : "(no text)") << "\t" << formats
+       << (formats == 1 ? " format" : " formats") << "\n";
   return kOk;
 }
 
@@ -594,11 +598,11 @@ int Session::RunItem(const std::vector<std::string>& args) {
     return kOk;
   }
   const int id = match.item.commandId;
-  auto it = host_.commands.find(id);
-  if (id == kEditCopy) {
+  if (id == kEditCopy) {  // the one mail-client command the main window carries out
     platform::SendWindowMessage({mainWindow_, platform::MessageKind::Command, static_cast<std::uint32_t>(id), 0});
     return kOk;
   }
+  auto it = host_.commands.find(id);
   if (it == host_.commands.end() || !it->second.proc) {
     host_.Event("[run] '" + match.path + "' is a mail-client item that kestrix-sim does not carry out", false);
     return kOk;
