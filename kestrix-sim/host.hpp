@@ -59,6 +59,8 @@ class Host final {
   std::string DataFolder() const { return store_.DataFolder(); }
   std::string TempFolder() const { return store_.DataFolder() + "Temp/"; }
   const Windows& windows() const { return windows_; }
+  // The session's desktop windows (KXA_GetWindowHandles gives them).
+  void SetWindows(const Windows& windows) { windows_ = windows; }
 
   // Current mailbox, folder, mail and the selection (mail IDs of the current folder, in order).
   std::string currentMailbox, currentFolder, currentMail;

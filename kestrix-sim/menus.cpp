@@ -9,15 +9,21 @@ namespace {
 
 using platform::MenuItem;
 
+struct HostItem {
+  HostItem(const char* t, int i = 0) : text(t), id(i) {}  // a bare text gets a numbered id
+  const char* text;
+  int id;  // 0: numbered from 101
+};
+
 struct HostPopup {
   const char* text;
-  std::vector<const char*> items;
+  std::vector<HostItem> items;
 };
 
 // Texts in UTF-8; the menus hold them in CP932 as the mail client would.
 const std::vector<HostPopup> kMenuBar = {
     {"ファイル(&F)", {"メールの受信(&R)", "メールの送信(&S)", "終了(&X)"}},
-    {"編集(&E)", {"コピー(&C)", "すべて選択(&A)"}},
+    {"編集(&E)", {{"コピー(&C)", kEditCopy}, {"すべて選択(&A)", kEditSelectAll}}},
     {"表示(&V)", {"ツールバー(&T)", "ステータスバー(&S)"}},
     {"メール(&M)", {"返信(&R)", "転送(&F)", "削除(&D)"}},
     {"ツール(&T)", {"振り分けの設定(&F)", "オプション(&O)"}},
@@ -71,13 +77,20 @@ HostMenus::HostMenus() {
   menus_[0] = platform::NewMenu();
   for (const auto& popup : kMenuBar) {
     const auto sub = platform::NewPopupMenu();
-    for (const char* item : popup.items) platform::AppendMenuItem(sub, Cp932(item), ++id);
+    for (const HostItem& item : popup.items) {
+      const int itemId = item.id ? item.id : ++id;
+      hostIds_.insert(itemId);
+      // Copy waits for a selection in the message view.
+      platform::AppendMenuItem(sub, Cp932(item.text), itemId, itemId == kEditCopy);
+    }
     platform::AppendPopup(menus_[0], sub, Cp932(popup.text));
   }
   for (int type = 1; type < kMenuTypes; ++type) {
     menus_[type] = platform::NewPopupMenu();
-    for (const char* item : kContextMenus[static_cast<std::size_t>(type - 1)])
-      platform::AppendMenuItem(menus_[type], Cp932(item), ++id);
+    for (const char* item : kContextMenus[static_cast<std::size_t>(type - 1)]) {
+      hostIds_.insert(++id);
+      platform::AppendMenuItem(menus_[type], Cp932(item), id);
+    }
   }
 }
 
@@ -109,9 +122,9 @@ std::string HostMenus::Print(const std::function<int(int)>& uiState) const {
           const int state = item.commandId > 0 && uiState ? uiState(item.commandId) : 0;
           if (item.grayed || (state & kUiDisabled)) line += " (grayed)";
           if (state & kUiChecked) line += " (checked)";
-          line += item.commandId >= kFirstPluginCommand ? "  [#" + std::to_string(item.commandId) + "]"
-                  : item.commandId > 0                  ? "  [host]"
-                                                        : "";
+          line += IsHostCommand(item.commandId) ? "  [host]"
+                  : item.commandId > 0           ? "  [#" + std::to_string(item.commandId) + "]"
+                                                 : "";
           break;
       }
       out += line + "\n";

@@ -1,10 +1,11 @@
 // The mail client's four menus, built with platform/menu.hpp: type 0 the
 // main window's menu bar (six pop-up sub-menus, so "the 4th and 5th" exist),
 // 1 the mail list's context menu, 2 the folder tree's, 3 the message view's.
-// Host items carry IDs below 1000; plug-in items carry the IDs that
-// KXA_RegisterCommand handed out.
+// Host items carry small IDs, or the standard IDs of the edit commands;
+// plug-in items carry the IDs that KXA_RegisterCommand handed out.
 #pragma once
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@
 namespace kestrix {
 
 inline constexpr int kMenuTypes = 4;
-inline constexpr int kFirstPluginCommand = 1000;
+// The edit menu's standard commands (the second pop-up of the menu bar).
+inline constexpr int kEditCopy = 57634, kEditSelectAll = 57642;
 inline constexpr int kUiDisabled = 1, kUiChecked = 2;
 
 struct MenuMatch {
@@ -30,6 +32,8 @@ class HostMenus final {
   HostMenus& operator=(const HostMenus&) = delete;
 
   platform::MenuHandle Handle(int type) const { return menus_[type]; }
+  platform::MenuHandle EditMenu() const { return platform::SubMenuAt(menus_[0], 1); }
+  bool IsHostCommand(int commandId) const { return hostIds_.count(commandId) != 0; }
   static const char* TypeName(int type);
 
   // Every menu as indented UTF-8 lines. `uiState` gives the state flags of a
@@ -41,6 +45,7 @@ class HostMenus final {
 
  private:
   platform::MenuHandle menus_[kMenuTypes] = {};
+  std::set<int> hostIds_;
 };
 
 // A menu text without its accelerator: "(&X)" goes, a single '&' goes, "&&" becomes '&'.

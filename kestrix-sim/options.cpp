@@ -156,6 +156,15 @@ Commands:
                        press a hot key ("Alt+Q", "Shift+Ctrl+E") with the mail
                        client in the foreground, or with another program in
                        front; prints "hotkey<TAB>KEY<TAB>held" or "free".
+  selecttext [TEXT]    select TEXT in the message view (none: no selection).
+                       The main window's menu bar (menu 0) has the edit menu
+                       second; its Copy (command 57634) is grayed without a
+                       selection and puts the selection on the clipboard as
+                       text ("run コピー" chooses it).
+  clipboard [TEXT]     put TEXT on the clipboard as text (as another program
+                       would); without TEXT print "clipboard<TAB>TEXT<TAB>N
+                       formats" ("(no text)" when none). Fails while the
+                       clipboard is held open.
   wait [SECONDS]       stay open as the mail client does between the user's
                        actions, delivering queued messages, until the main
                        window is asked to close (an installer's close

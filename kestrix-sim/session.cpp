@@ -11,6 +11,7 @@
 #include "kestrix-sim/converters.hpp"
 #include "kestrix-sim/mail_import.hpp"
 #include "kestrix-sim/message.hpp"
+#include "platform/clipboard.hpp"
 #include "platform/files.hpp"
 #include "platform/hot_key.hpp"
 #include "platform/message_pump.hpp"
@@ -90,7 +91,10 @@ bool Session::IsReadOnly(const std::vector<std::string>& args) {
 
 void Session::OpenWindows() {
   using platform::CreateDesktopWindow;
-  mainWindow_ = CreateDesktopWindow("Kestrix2MainFrame", 0);
+  mainWindow_ =
+      CreateDesktopWindow("Kestrix2MainFrame", 0, [this](const platform::WindowMessage& m) { MainWindowProc(m); });
+  platform::SetWindowMenu(mainWindow_, menus_.Handle(0));
+  UpdateEditMenu();
   platform::WindowHandle parent = mainWindow_;
   if (host_.options().viewPath) {
     for (const char* c : {"AfxMDIFrame42s", "AfxMDIFrame42s", "#32770"}) parent = CreateDesktopWindow(c, parent);
@@ -105,11 +109,61 @@ void Session::OpenWindows() {
     if (m.kind == platform::MessageKind::ContextMenu) menuOpened_ = true;
   });
   platform::SetForegroundWindow(mainWindow_);
+  Windows handles;
+  handles.main = static_cast<KXHANDLE>(mainWindow_);
+  handles.view = static_cast<KXHANDLE>(view_);
+  host_.SetWindows(handles);
 }
 
 void Session::CloseWindows() {
   platform::DestroyDesktopWindow(mainWindow_);
   mainWindow_ = view_ = 0;
+  host_.SetWindows(Windows{});
+}
+
+// The main window answers its menu as the mail client's frame does: the edit
+// menu's Copy is usable only with a selection, and copies it as text.
+void Session::MainWindowProc(const platform::WindowMessage& m) {
+  using platform::MessageKind;
+  if (m.kind == MessageKind::InitMenuPopup && static_cast<platform::MenuHandle>(m.wParam) == menus_.EditMenu())
+    UpdateEditMenu();
+  const bool copy = m.kind == MessageKind::Command && m.wParam == static_cast<std::uint32_t>(kEditCopy);
+  if (!copy || viewSelection_.empty()) return;
+  if (!platform::OpenClipboard(mainWindow_)) {
+    host_.Event("[clipboard] held open by another window: nothing copied", false);
+    return;
+  }
+  platform::EmptyClipboard();
+  if (!platform::SetClipboardText(viewSelection_)) host_.Event("[clipboard] no memory for the copy", false);
+  platform::CloseClipboard();
+  host_.Event("[copy] " + Utf8(viewSelection_));
+}
+
+void Session::UpdateEditMenu() { platform::SetMenuItemGrayed(menus_.EditMenu(), kEditCopy, viewSelection_.empty()); }
+
+int Session::SelectText(const std::vector<std::string>& args) {
+  if (args.size() > 1) return Fail(kUsage, "selecttext takes one TEXT (none clears the selection)");
+  viewSelection_ = args.empty() ? std::string() : Cp932(args[0]);
+  UpdateEditMenu();
+  return kOk;
+}
+
+// What another program put on the clipboard, or what is on it now.
+int Session::ClipboardCommand(const std::vector<std::string>& args) {
+  if (args.size() > 1) return Fail(kUsage, "clipboard takes one TEXT or none");
+  if (!platform::OpenClipboard(mainWindow_)) return Fail(kFailed, "clipboard: held open by another window");
+  if (args.size() == 1) {
+    platform::EmptyClipboard();
+    const bool set = platform::SetClipboardText(Cp932(args[0]));
+    platform::CloseClipboard();
+    return set ? kOk : Fail(kFailed, "clipboard: no memory for the text");
+  }
+  const auto text = platform::ClipboardText();
+  const auto formats = platform::ClipboardFormats().size();
+  platform::CloseClipboard();
+  out_ << "clipboard\t" << (text ? Utf8(*text) : "(no text)") << "\t" << formats
+       << (formats == 1 ? " format" : " formats") << "\n";
+  return kOk;
 }
 
 void Session::ReportMinimised() {
@@ -252,6 +306,8 @@ struct Session::Commands {
       {"drag", [](Session& s, const Args& a) { return s.Drag(a); }},
       {"contextmenu", [](Session& s, const Args&) { return s.ContextMenu(); }},
       {"hotkey", [](Session& s, const Args& a) { return s.HotKey(a); }},
+      {"selecttext", [](Session& s, const Args& a) { return s.SelectText(a); }},
+      {"clipboard", [](Session& s, const Args& a) { return s.ClipboardCommand(a); }},
       {"pump",
        [](Session&, const Args&) {
          platform::PumpMessages();
@@ -545,6 +601,10 @@ int Session::RunItem(const std::vector<std::string>& args) {
     return kOk;
   }
   const int id = match.item.commandId;
+  if (id == kEditCopy) {  // the one mail-client command the main window carries out
+    platform::SendWindowMessage({mainWindow_, platform::MessageKind::Command, static_cast<std::uint32_t>(id), 0});
+    return kOk;
+  }
   auto it = host_.commands.find(id);
   if (it == host_.commands.end() || !it->second.proc) {
     host_.Event("[run] '" + match.path + "' is a mail-client item that kestrix-sim does not carry out", false);

@@ -75,6 +75,10 @@ class Session final {
   int Drag(const std::vector<std::string>& args);
   int ContextMenu();
   int HotKey(const std::vector<std::string>& args);
+  int SelectText(const std::vector<std::string>& args);
+  int ClipboardCommand(const std::vector<std::string>& args);
+  void MainWindowProc(const platform::WindowMessage& m);
+  void UpdateEditMenu();
   void OpenWindows();
   void CloseWindows();
   void ReportMinimised();
@@ -103,6 +107,7 @@ class Session final {
   // The mail client's windows on the desktop: the main window and the
   // message view, whose context menu opens on a right-button release.
   platform::WindowHandle mainWindow_ = 0, view_ = 0;
+  std::string viewSelection_;  // the text selected in the message view, CP932
   bool menuOpened_ = false, minimised_ = false;
   bool warnedParameterOwner_ = false;
 };

@@ -16,6 +16,7 @@ struct Window {
   std::vector<WindowHandle> children;
   WindowProc proc;
   bool minimised = false;
+  MenuHandle menu = 0;
 };
 
 struct HotKey {
@@ -69,7 +70,7 @@ void Collect(WindowHandle parent, std::vector<WindowHandle>& out) {
 WindowHandle CreateDesktopWindow(const std::string& className, WindowHandle parent, WindowProc proc) {
   auto& siblings = ChildrenOf(parent);
   const WindowHandle handle = desktop().nextWindow++;
-  desktop().windows[handle] = Window{className, parent, {}, std::move(proc), false};
+  desktop().windows[handle] = Window{className, parent, {}, std::move(proc), false, 0};
   siblings.push_back(handle);
   return handle;
 }
@@ -126,6 +127,18 @@ void PostWindowMessage(const WindowMessage& message) {
     for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it->second)(message);
     SendWindowMessage(message);
   });
+}
+
+bool SetWindowMenu(WindowHandle window, MenuHandle menu) {
+  Window* w = Find(window);
+  if (!w) return false;
+  w->menu = menu;
+  return true;
+}
+
+MenuHandle WindowMenu(WindowHandle window) {
+  const Window* w = Find(window);
+  return w ? w->menu : 0;
 }
 
 HookHandle InstallGetMessageHook(std::function<void(const WindowMessage&)> hook) {

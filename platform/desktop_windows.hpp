@@ -11,17 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/menu.hpp"
+
 namespace platform {
 
 using WindowHandle = std::uintptr_t;  // 0 is no window
 using HookHandle = std::uintptr_t;    // 0 is no hook
 
-enum class MessageKind { Null, RButtonDown, RButtonUp, ContextMenu, HotKey, Other };
+// InitMenuPopup: a pop-up of the window's menu is about to open (wParam: the
+// pop-up's handle, lParam: its position in the menu bar), so the window
+// greys what cannot be used now. Command: a menu command (wParam: its id).
+enum class MessageKind { Null, RButtonDown, RButtonUp, ContextMenu, HotKey, InitMenuPopup, Command, Other };
 
 struct WindowMessage {
   WindowHandle window = 0;
   MessageKind kind = MessageKind::Null;
-  std::uint32_t wParam = 0;  // a hot key's id
+  std::uint32_t wParam = 0;  // a hot key's id, a pop-up menu, a command id
   std::uint32_t lParam = 0;  // a pointer message's client position: x low word, y high word
 };
 
@@ -56,6 +61,10 @@ void SendWindowMessage(const WindowMessage& message);
 // Queues the message on the message pump: when it is taken, the get-message
 // hooks see it (youngest first), then the window's procedure gets it.
 void PostWindowMessage(const WindowMessage& message);
+
+// The window's menu bar (0: none). Setting one does not free the old one.
+bool SetWindowMenu(WindowHandle window, MenuHandle menu);
+MenuHandle WindowMenu(WindowHandle window);
 
 HookHandle InstallGetMessageHook(std::function<void(const WindowMessage&)> hook);
 bool RemoveGetMessageHook(HookHandle hook);

@@ -68,4 +68,16 @@ std::vector<MenuItem> MenuItems(MenuHandle menu) {
   return items ? *items : std::vector<MenuItem>{};
 }
 
+bool SetMenuItemGrayed(MenuHandle menu, int commandId, bool grayed) {
+  auto* items = Find(menu);
+  if (!items) return false;
+  for (auto& item : *items) {
+    if (item.kind == MenuItem::Kind::Command && item.commandId == commandId) {
+      item.grayed = grayed;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace platform

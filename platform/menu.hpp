@@ -26,5 +26,7 @@ bool AppendSeparator(MenuHandle menu);
 bool AppendPopup(MenuHandle menu, MenuHandle popup, const std::string& text);
 MenuHandle SubMenuAt(MenuHandle menu, int position);  // 0 when none
 std::vector<MenuItem> MenuItems(MenuHandle menu);
+// Greys or enables the command item with the id; false when the menu has none.
+bool SetMenuItemGrayed(MenuHandle menu, int commandId, bool grayed);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "plugin/app/command_table.hpp"
 
+#include "platform/shell.hpp"
 #include "plugin/bayes/bayes_check.hpp"
 #include "plugin/bayes/learning.hpp"
 #include "plugin/bayes/tokenizer.hpp"
@@ -9,6 +10,7 @@
 #include "plugin/filter/statistics.hpp"
 #include "plugin/filter/url_extract_command.hpp"
 #include "plugin/filter/white_list_commands.hpp"
+#include "plugin/report/web_check.hpp"
 #include "plugin/ui/gestures.hpp"
 #include "plugin/ui/report_view.hpp"
 
@@ -50,6 +52,7 @@ void FillCommandTable() {
   h[Command::SpamLearnMany] = [] { return LearnSelectedMails(true); };
   h[Command::CleanLearnMany] = [] { return LearnSelectedMails(false); };
   h[Command::AutoLearn] = [] { return CmdAutoLearn(FilterStepsOfAutoLearn()); };
+  h[Command::WebCheck] = [] { return WebCheck(platform::ShellOpen); };
   h.bayesCheck = [](int mode) { return CmdBayesCheck(mode); };
   h.downloadBlockList = [] { return DownloadBlockList(); };
   SetGestureCommandHandlers(&h);

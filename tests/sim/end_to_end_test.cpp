@@ -177,6 +177,19 @@ TEST_F(Sim, MenuShowsThePluginItems) {
   EXPECT_NE(r.out.find("menu 3 (message view context menu)\n"), std::string::npos);
 }
 
+// The edit menu's Copy follows the message view's selection and copies it
+// as text; without a selection it is greyed and the clipboard stays as it was.
+TEST_F(Sim, EditMenuCopiesTheSelectionToTheClipboard) {
+  const std::string script = Write("copy.txt",
+                                   "clipboard 'earlier text'\nmenu\nrun 'コピー'\nclipboard\n"
+                                   "selecttext '選択 text'\nmenu\nrun 'コピー'\nclipboard\n");
+  const Result r = Run("script " + Quote(script));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(sparrel::test::InOrder(r.out, {"  編集(&E) >\n    コピー(&C) (grayed)  [host]\n", "clipboard\tearlier text\t1 format\n",
+                                    "  編集(&E) >\n    コピー(&C)  [host]\n", "clipboard\t選択 text\t1 format\n"}))
+      << r.out;
+}
+
 TEST_F(Sim, RunCallsTheItemsCommandWithTheSelection) {
   ASSERT_EQ(Run("retrieve " + Mails()).status, 0);
   Result r = Run("run 'Echo: 件名を表示' --select inbox/00000001.eml");

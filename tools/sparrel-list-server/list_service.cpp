@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "platform/files.hpp"
+#include "platform/text_codec.hpp"
 #include "plugin/core/value_forms.hpp"
 
 namespace sparrel::listserver {
@@ -180,6 +182,17 @@ std::string ListService::Rebuild(bool full) {
          " new from registrations)";
 }
 
+Site ParseSite(const std::string& option, const std::string& value) {
+  const auto equals = value.find('=');
+  const std::string name = value.substr(0, equals == std::string::npos ? 0 : equals);
+  const std::string url = equals == std::string::npos ? "" : value.substr(equals + 1);
+  // A line break would add lines of its own to the directory.
+  const bool oneLine = value.find_first_of("\r\n") == std::string::npos;
+  if (name.empty() || !oneLine || !(url.starts_with("http://") || url.starts_with("https://")))
+    throw std::invalid_argument(option + " takes NAME=URL with an http or https URL, not \"" + value + "\"");
+  return {platform::Utf8ToCp932(name), url};
+}
+
 std::string ListService::DirectoryText() const {
   const std::string& base = config_.baseUrl;
   const std::string host = HostOf(base);
@@ -194,12 +207,17 @@ std::string ListService::DirectoryText() const {
   text += DirectoryLine("SpamCheckHost", host);
   text += DirectoryLine("SpamRegistURL", base + "/regist.cgi?IP=");
   text += DirectoryLine("SpamCheckURL", base + "/situation.cgi?IP=");
-  text += DirectoryLine("SuperHost", host);
-  text += DirectoryLine("SuperURL", base + "/situation.cgi?URL=");
-  text += DirectoryLine("hdpar1", "Sparrel list server");
-  text += DirectoryLine("hdparURL1", base + "/situation.cgi?IP=");
-  text += DirectoryLine("hdpar2", "Sparrel list server");
-  text += DirectoryLine("hdparURL2", base + "/situation.cgi?IP=");
+  const Site webCheck = config_.webCheck.value_or(Site{host, base + "/situation.cgi?URL="});
+  text += DirectoryLine("SuperHost", webCheck.name);
+  text += DirectoryLine("SuperURL", webCheck.url);
+  const auto& sites = config_.investigationSites;
+  const Site own{"Sparrel list server", base + "/situation.cgi?IP="};
+  const Site first = sites.empty() ? own : sites.front();
+  const Site second = sites.size() > 1 ? sites[1] : first;
+  text += DirectoryLine("hdpar1", first.name);
+  text += DirectoryLine("hdparURL1", first.url);
+  text += DirectoryLine("hdpar2", second.name);
+  text += DirectoryLine("hdparURL2", second.url);
   return text;
 }
 

@@ -18,6 +18,11 @@ namespace sparrel::listserver {
 enum class Reply { Normal, Bye, Stop, Unsupported };
 std::optional<Reply> ReplyNamed(std::string_view name);
 
+// A site the version page announces: its display name and address.
+struct Site {
+  std::string name, url;
+};
+
 struct ServiceConfig {
   std::string listFile;  // the address list, one a line
   std::string stateDir;  // base lists, epoch and counts between runs
@@ -29,7 +34,15 @@ struct ServiceConfig {
   int directoryShift = 0;
   ScrambleKey key{};
   std::chrono::seconds minRegistrationInterval{0};  // per client address
+  // The investigation sites (hdpar1/2; one given serves as both) and the
+  // web-check service (SuperHost/SuperURL); empty: this server's own pages.
+  std::vector<Site> investigationSites;
+  std::optional<Site> webCheck;
 };
+
+// "NAME=URL" as the options give a site (the name in UTF-8, sent as CP932);
+// throws std::invalid_argument for anything else.
+Site ParseSite(const std::string& option, const std::string& value);
 
 // The four list files the service hands out.
 struct ListFiles {

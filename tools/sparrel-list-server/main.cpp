@@ -41,6 +41,12 @@ constexpr const char* kUsage = R"(usage: sparrel-list-server --list FILE [option
   --small-count N      addresses of the small list, the last of the file (default 1000)
   --team-message TEXT  news line of the service directory (\n for line breaks)
   --reply MODE         normal, bye, stop or unsupported (the version page's answer)
+  --investigation-site NAME=URL
+                       an investigation site the version page names (hdpar1,
+                       hdparURL1); given twice, the second is hdpar2; given
+                       once, it is both (default: this server's situation page)
+  --web-check NAME=URL the web-site check service the version page names
+                       (SuperHost, SuperURL; default: this server)
   --wait SECONDS       least time between two registrations of one client (default 0)
   --rebuild SECONDS    rebuild the diff this often (default 0: only on request)
   --full               start with a new data file instead of a diff
@@ -90,6 +96,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     else if (arg == "--rebuild") o.rebuildSeconds = std::stoi(value());
     else if (arg == "--idle-timeout") o.idleSeconds = NumberOption(arg, value(), 1, 3600);
     else if (arg == "--full") o.full = true;
+    else if (arg == "--investigation-site") {
+      if (c.investigationSites.size() == 2) throw std::invalid_argument("--investigation-site is given at most twice");
+      c.investigationSites.push_back(sparrel::listserver::ParseSite(arg, value()));
+    } else if (arg == "--web-check") c.webCheck = sparrel::listserver::ParseSite(arg, value());
     else if (arg == "--reply") {
       const auto reply = ReplyNamed(value());
       if (!reply) throw std::invalid_argument("--reply is normal, bye, stop or unsupported");
