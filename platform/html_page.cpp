@@ -525,8 +525,21 @@ std::string ResolveUrl(const std::string& base, const std::string& reference) {
   ref = begin == std::string::npos ? "" : ref.substr(begin, ref.find_last_not_of(" \f") - begin + 1);
   if (ref.empty()) return base.substr(0, base.find('#'));
   if (ref.front() == '#') return base.substr(0, base.find('#')) + ref;
+  // Blanks, control bytes and non-ASCII bytes percent-encoded, as a browser
+  // sends them (the URL parser's own encoding would write a blank as '+').
+  std::string encoded;
+  for (const char ch : ref) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c > 0x20 && c < 0x7F) {
+      encoded += ch;
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      encoded += {'%', kHex[c >> 4], kHex[c & 15]};
+    }
+  }
+  ref = std::move(encoded);
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-  constexpr unsigned kFlags = CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE;
+  constexpr unsigned kFlags = CURLU_NON_SUPPORT_SCHEME;
   if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), kFlags) != CURLUE_OK ||
       curl_url_set(url.get(), CURLUPART_URL, ref.c_str(), kFlags) != CURLUE_OK) {
     return ref;

@@ -92,6 +92,16 @@ TEST(HtmlReading, TextLinksAndFormsAsAPersonSeesThem) {
   EXPECT_EQ(page.links[0].url, "http://127.0.0.1:8080/other.html");
   EXPECT_EQ(page.links[1].url, "http://127.0.0.1:8080/top?x=1#f");
   EXPECT_EQ(page.links[2].url, "mailto:a@b.example");
+  struct Reference {
+    const char* written;
+    const char* absolute;
+  } references[] = {
+      {"a b.html", "http://127.0.0.1:8080/dir/a%20b.html"},  {"x%20y", "http://127.0.0.1:8080/dir/x%20y"},
+      {"?q=a b", "http://127.0.0.1:8080/dir/page.html?q=a%20b"}, {"//other.example/p", "http://other.example/p"},
+      {"\xE6\x97\xA5", "http://127.0.0.1:8080/dir/%E6%97%A5"},  {" \tsub/\n ", "http://127.0.0.1:8080/dir/sub/"},
+      {"", kBase.c_str()},
+  };
+  for (const auto& r : references) EXPECT_EQ(ResolveUrl(kBase, r.written), r.absolute) << r.written;
   ASSERT_EQ(page.forms.size(), 2u);
   EXPECT_EQ(page.forms[0].action, "http://127.0.0.1:8080/dir/submit.cgi");
   EXPECT_EQ(page.forms[0].method, "post");
