@@ -5,6 +5,7 @@
 // Whatever fails ends in an error page, and documentComplete still fires.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 #include "platform/browser.hpp"
@@ -150,7 +151,7 @@ class BrowserCore final : public Browser {
       late.error = HttpError::Timeout;
       return late;
     }
-    options.totalTimeoutMs = static_cast<std::uint32_t>(left);
+    options.totalTimeoutMs = static_cast<std::uint32_t>(std::min<long long>(left, UINT32_MAX));
     HttpCall call;
     call.method = request.postData.empty() ? "GET" : "POST";
     call.url = request.url;
