@@ -105,7 +105,9 @@ void AddLines(const Control& c, int depth, std::vector<std::string>& lines) {
       return;
     }
     case Kind::StatusBar: line("status " + c.name + ": " + ItemList(c, " | ")); return;
-    case Kind::Browser: line("browser " + c.name); return;
+    case Kind::Browser:
+      for (auto& l : TerminalBrowser::Lines(c, indent)) lines.push_back(l + disabled);
+      return;
     case Kind::Label: line("label " + c.name + ": " + caption); return;
     case Kind::LinkLabel: line("link " + c.name + ": " + caption); return;
     case Kind::Button: line("button " + c.name + ": " + caption); return;
@@ -159,14 +161,6 @@ std::optional<int> Number(const std::string& word) {
   return value;
 }
 
-// The first word of `line` and what follows it (without the blanks between).
-std::pair<std::string, std::string> FirstWord(const std::string& line) {
-  const auto end = line.find_first_of(" \t");
-  if (end == std::string::npos) return {line, ""};
-  const auto rest = line.find_first_not_of(" \t", end);
-  return {line.substr(0, end), rest == std::string::npos ? "" : line.substr(rest)};
-}
-
 std::string Slashes(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -191,6 +185,10 @@ const char* TerminalForms::HelpText() {
   show                 print the form again;  show NAME   a list's items
   done                 leave the form as it is (it stays shown)
   help                 this list
+on a web page (a browser window):
+  link N               follow link [N]
+  fill F NAME VALUE... set field NAME of form F to VALUE (the rest of the line), for the next submit
+  submit F             submit form F with the values filled in
 )";
 }
 
@@ -218,6 +216,12 @@ void TerminalForms::Refused(const Answer& answer, const std::string& why) {
 }
 
 void TerminalForms::Show(Form& form) {
+  // A web page loads from the message queue; a page step may close the window meanwhile.
+  browser_.Settle(form);
+  if (!form.visible) {
+    screen_ << "[form " << form.name() << "] hidden" << std::endl;
+    return;
+  }
   if (!pictures_.empty()) DrawPictures(form);
   for (const auto& line : Lines(form)) screen_ << line << "\n";
   const std::string prompt = form.name() + "> ";
@@ -231,6 +235,7 @@ void TerminalForms::Show(Form& form) {
     bool leave = false;
     if (const auto why = Act(form, answer->line, leave); !why.empty()) Refused(*answer, why);
     if (leave) return;
+    browser_.Settle(form);
     if (!form.visible) {
       screen_ << "[form " << form.name() << "] hidden" << std::endl;
       return;
@@ -271,6 +276,7 @@ std::string TerminalForms::Act(Form& form, const std::string& line, bool& leave)
     screen_ << "[form " << form.name() << "] left shown" << std::endl;
     return {};
   }
+  if (auto browsed = browser_.Act(form, verb, rest)) return *browsed;
   if (verb == "escape") return form.PressEscape();
   if (verb == "close") {
     form.CloseBySystem();

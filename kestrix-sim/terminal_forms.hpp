@@ -2,7 +2,8 @@
 // the screen (stderr, with the message boxes) in UTF-8, one line a showing
 // control, and the user's actions are taken from the answer queue, else
 // from the terminal, else the form is left as it is (it stays shown: the
-// mail client goes on). Folder and file dialogs print their request and take
+// mail client goes on). A form with a web page is a text browser
+// (terminal_browser.hpp). Folder and file dialogs print their request and take
 // their answer the same way; without one they are cancelled.
 #pragma once
 #include <iostream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "kestrix-sim/answer_queue.hpp"
+#include "kestrix-sim/terminal_browser.hpp"
 #include "platform/forms/form_host.hpp"
 #include "platform/ui.hpp"
 
@@ -56,6 +58,7 @@ class TerminalForms final : public platform::forms::FormHost {
   platform::Ui& ui_;
   std::ostream& screen_;
   std::ostream& out_;
+  TerminalBrowser browser_;
   std::string pictures_;
   int picturesWritten_ = 0, pictureFailures_ = 0;
 };

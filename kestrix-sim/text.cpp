@@ -28,4 +28,11 @@ std::vector<std::string> SplitNonEmpty(const std::string& text, std::string_view
   return parts;
 }
 
+std::pair<std::string, std::string> FirstWord(const std::string& line) {
+  const auto end = line.find_first_of(" \t");
+  if (end == std::string::npos) return {line, ""};
+  const auto rest = line.find_first_not_of(" \t", end);
+  return {line.substr(0, end), rest == std::string::npos ? "" : line.substr(rest)};
+}
+
 }  // namespace kestrix

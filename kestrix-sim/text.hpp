@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrix {
@@ -11,5 +12,7 @@ std::string Lower(std::string s);  // ASCII letters only
 std::string TrimBlanks(const std::string& s);
 // The non-empty pieces between any of the `separators` characters.
 std::vector<std::string> SplitNonEmpty(const std::string& text, std::string_view separators);
+// The first word of `line` and what follows it (without the blanks between).
+std::pair<std::string, std::string> FirstWord(const std::string& line);
 
 }  // namespace kestrix

@@ -69,7 +69,8 @@ class Browser {
 
   // The current document: the address it came from, its title, the body's
   // inner and outer HTML (CP932, line breaks CR LF), its text as a person
-  // reads it (CP932), and what it offers.
+  // reads it (CP932: link n of Links() marked "[n+1]" after its text, fields
+  // in brackets as "[F1 name="value"]"), and what it offers.
   virtual std::string Url() const = 0;
   virtual std::string Title() const = 0;
   virtual std::string BodyInnerHtml() const = 0;
@@ -86,7 +87,10 @@ class Browser {
 
 // The settings every request of a browser uses: proxy, User-Agent, time-outs
 // and the largest document accepted (HttpRequestOptions' headers are sent
-// with every request; maxRedirects bounds a chain of redirects).
+// with every request). The browser follows redirects itself, as a desktop
+// browser does, up to 10 hops whatever maxRedirects says; a navigation's
+// redirect chain shares one total time-out (TotalTimeoutMs); a document is
+// never larger than 8 MB, whatever maxBodyBytes allows.
 std::unique_ptr<Browser> NewBrowser(const HttpRequestOptions& options);
 
 // Where windows get their browsers: the system's (NewBrowser) unless a test

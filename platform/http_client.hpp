@@ -67,8 +67,28 @@ struct HttpResponse {
   int status = 0;
   std::string errorText;  // a failure in words, e.g. "HTTP/1.1 404 Not Found"
   std::string body;
+  std::string headers;  // the final response's header lines, each ended by CR LF (no status line)
+  std::string url;      // the address that answered (after the redirects the client followed)
   bool Ok() const { return error == HttpError::None; }
 };
+
+// A request as a browser makes it: any method, the body's bytes, extra
+// header lines. The headers of HttpRequestOptions are sent too, unless a
+// line here names the same header.
+struct HttpCall {
+  std::string method = "GET";
+  std::string url;
+  std::string body;     // bytes; sent with POST (or any method but GET and HEAD)
+  std::string headers;  // "Name: value\r\n" lines; a Content-Type among them types the body
+                        // (default application/x-www-form-urlencoded)
+  // Cookies kept in the client's own store until it is disconnected or
+  // freed: from the first request that keeps them on, every request of the
+  // client sends and takes them (a browser's client, not a shared one).
+  bool keepCookies = false;
+};
+
+// The value of header `name` (case-insensitive) in header lines, trimmed; "" when absent.
+std::string HeaderValue(const std::string& headerLines, const std::string& name);
 
 class HttpClient {
  public:
@@ -77,6 +97,10 @@ class HttpClient {
   // POST of an already form-encoded body (application/x-www-form-urlencoded).
   virtual HttpResponse PostForm(const std::string& url, const std::string& body,
                                 const HttpRequestOptions& options) = 0;
+  // A general request (HttpCall). Redirects are followed up to
+  // options.maxRedirects; with 0 a redirect comes back as it is (status,
+  // headers with its Location), for a caller that follows them itself.
+  virtual HttpResponse Send(const HttpCall& call, const HttpRequestOptions& options) = 0;
   // Closes any connection kept from an earlier request.
   virtual void Disconnect() = 0;
 };

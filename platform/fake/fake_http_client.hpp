@@ -33,6 +33,10 @@ class FakeHttpClient final : public HttpClient {
     record_.requests.push_back({url, body, options});
     return Answer(url);
   }
+  HttpResponse Send(const HttpCall& call, const HttpRequestOptions& options) override {
+    record_.requests.push_back({call.url, call.body, options});
+    return Answer(call.url);
+  }
   void Disconnect() override { ++record_.disconnects; }
 
   static HttpResponse Body(std::string body) {

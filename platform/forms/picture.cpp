@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/browser.hpp"
 #include "platform/files.hpp"
 #include "platform/forms/text_layout.hpp"
 #include "platform/text_codec.hpp"
@@ -51,6 +52,8 @@ constexpr int kBox = 13;      // check box and radio item
 constexpr int kGridRow = 18;
 constexpr int kGridRowsShown = 12;  // more rows are summed up in one line
 constexpr std::size_t kLongRun = 16;  // consecutive check boxes that go into two columns
+constexpr int kStatusPanel = 200;     // a status bar's panel, but the last
+constexpr int kBrowserMinHeight = 120;  // a web page's area: half the form, at least this
 
 struct Size {
   int w, h;
@@ -257,8 +260,8 @@ class Drawing {
       case Kind::Button: return ButtonRow({&c}, x, y, w, false);
       case Kind::StringGrid: return Grid(c, x, y, w);
       case Kind::ProgressBar: return Progress(c, x, y, w);
-      case Kind::StatusBar:
-      case Kind::Browser: return 0;  // not drawn yet
+      case Kind::StatusBar: return StatusPanels(c, x, y, w);
+      case Kind::Browser: return BrowserArea(c, x, y, w);
       case Kind::PageControl: return Pages(c, x, y, w);
       case Kind::Page:
       case Kind::Form: return Flow(Children(c), x, y, w);
@@ -485,6 +488,42 @@ class Drawing {
       p_.Fill(x + 2, top + 2, (bw - 4) * share, 12, Enabled(c) ? kSelected : kGreyInk);
     }
     return top + 16 - y;
+  }
+
+  // Sunken panels side by side, each with its text; the last takes the rest of the row.
+  int StatusPanels(const Control& c, int x, int y, int w) {
+    const int n = static_cast<int>(c.items.size());
+    int px = x;
+    for (int i = 0; i < n; ++i) {
+      const int pw = i + 1 == n ? x + w - px : std::min(kStatusPanel, w / n);
+      p_.Outline(px, y, pw - 2, kField, kFrame);
+      p_.Clip(px + 1, y, std::max(0, pw - 4), kField);
+      p_.Text(px + 4, y + (kField - kFontPixels) / 2 - 2, Utf8(c.items[static_cast<std::size_t>(i)]), InkOf(c));
+      p_.Unclip();
+      px += pw;
+    }
+    return kField;
+  }
+
+  // The page as text lines on white, cut at the area's edges.
+  int BrowserArea(const Control& c, int x, int y, int w) {
+    const int h = std::max(kBrowserMinHeight, form_.height / 2);
+    p_.Fill(x, y, w, h, kWhite);
+    p_.Outline(x, y, w, h, kBorder);
+    if (!c.browser) return h;
+    const std::string text = Utf8(c.browser->Text());
+    p_.Clip(x + 1, y + 1, w - 2, h - 2);
+    int ly = y + 4;
+    for (std::size_t at = 0; at < text.size() && ly < y + h;) {
+      auto end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(at, end - at);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      ly += std::max(kFontPixels + 2, p_.Text(x + 6, ly, line, InkOf(c)).h);
+      at = end + 1;
+    }
+    p_.Unclip();
+    return h;
   }
 
   // Tab rows over a framed page: every page whose tab shows, the active one

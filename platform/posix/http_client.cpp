@@ -5,6 +5,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <mutex>
 
@@ -26,6 +28,7 @@ void GlobalInit() {
 struct Transfer {
   std::string body;
   std::string statusLine;  // of the last response (after a redirect, the final one)
+  std::string headers;     // the last response's header lines
   std::uint64_t maxBody = 0;
   bool tooLarge = false;
   bool connected = false;
@@ -49,9 +52,12 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   const std::size_t length = size * count;
   t.lastActivity = SteadyClock::now();
   std::string line(data, length);
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   if (line.rfind("HTTP/", 0) == 0) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     t.statusLine = line;
+    t.headers.clear();  // a new response (after a redirect or an interim 100) starts
+  } else if (!line.empty()) {
+    t.headers += line + "\r\n";
   }
   return length;
 }
@@ -86,6 +92,26 @@ HttpError Classify(CURLcode code, const Transfer& t) {
   }
 }
 
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// The header name of a "Name: value" line, lower case.
+std::string HeaderName(const std::string& line) { return Lower(line.substr(0, line.find(':'))); }
+
+std::vector<std::string> HeaderLines(const std::string& lines) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < lines.size()) {
+    std::size_t end = lines.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = lines.size();
+    if (end > at) out.push_back(lines.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
 class Headers {
  public:
   ~Headers() { curl_slist_free_all(list_); }
@@ -106,37 +132,47 @@ class CurlHttpClient final : public HttpClient {
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
   HttpResponse Get(const std::string& url, const HttpRequestOptions& options) override {
-    return Perform(url, nullptr, options);
+    HttpCall call;
+    call.url = url;
+    return Perform(call, options);
   }
   HttpResponse PostForm(const std::string& url, const std::string& body, const HttpRequestOptions& options) override {
-    return Perform(url, &body, options);
+    HttpCall call;
+    call.method = "POST";
+    call.url = url;
+    call.body = body;
+    call.headers = "Content-Type: application/x-www-form-urlencoded\r\n";
+    return Perform(call, options);
   }
+  HttpResponse Send(const HttpCall& call, const HttpRequestOptions& options) override { return Perform(call, options); }
   void Disconnect() override {
     if (busy_) return;  // the running request ends on its own
     if (multi_) curl_multi_cleanup(multi_);
     if (easy_) curl_easy_cleanup(easy_);
     multi_ = nullptr;
     easy_ = nullptr;
+    cookies_ = false;
   }
 
  private:
-  HttpResponse Perform(const std::string& url, const std::string* postBody, const HttpRequestOptions& options);
-  void Configure(const std::string& url, const std::string* postBody, const HttpRequestOptions& options,
-                 Transfer& t, Headers& headers);
+  HttpResponse Perform(const HttpCall& call, const HttpRequestOptions& options);
+  void Configure(const HttpCall& call, const HttpRequestOptions& options, Transfer& t, Headers& headers);
+  void ConfigureBody(const HttpCall& call, const HttpRequestOptions& options, Headers& headers);
   CURLcode Run(const HttpRequestOptions& options, Transfer& t, bool& timedOut);
 
   CURLM* multi_ = nullptr;
   CURL* easy_ = nullptr;
   bool busy_ = false;
+  bool cookies_ = false;  // the easy handle's cookie engine is on
   char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
 
-void CurlHttpClient::Configure(const std::string& url, const std::string* postBody,
-                               const HttpRequestOptions& options, Transfer& t, Headers& headers) {
+void CurlHttpClient::Configure(const HttpCall& call, const HttpRequestOptions& options, Transfer& t,
+                               Headers& headers) {
   curl_easy_reset(easy_);
   errorBuffer_[0] = '\0';
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
-  curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy_, CURLOPT_URL, call.url.c_str());
   curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
@@ -162,18 +198,41 @@ void CurlHttpClient::Configure(const std::string& url, const std::string* postBo
       curl_easy_setopt(easy_, CURLOPT_PROXYPASSWORD, options.proxy.password.c_str());
     }
   }
+  // The engine's store lives in the easy handle, which the client keeps (a
+  // reset leaves the cookies). It is switched on once, by a cookie line that
+  // sets nothing: switching it on by a file name adds to a list of files
+  // that the next reset drops without freeing.
+  if (call.keepCookies && !cookies_) {
+    curl_easy_setopt(easy_, CURLOPT_COOKIELIST, "Set-Cookie:");
+    cookies_ = true;
+  }
+  ConfigureBody(call, options, headers);
+  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers.get());
+}
+
+void CurlHttpClient::ConfigureBody(const HttpCall& call, const HttpRequestOptions& options, Headers& headers) {
+  const bool withBody = call.method != "GET" && call.method != "HEAD";
+  const auto callLines = HeaderLines(call.headers);
+  const auto named = [&](const std::string& name) {
+    return std::any_of(callLines.begin(), callLines.end(), [&](const auto& l) { return HeaderName(l) == name; });
+  };
   for (const auto& [name, value] : options.headers) {
-    if (postBody && (name == "Content-Type" || name == "Content-type")) continue;
+    const std::string lower = Lower(name);
+    // The body's own type wins over the client's fixed Content-Type.
+    if ((withBody && lower == "content-type") || named(lower)) continue;
     headers.Add(name + ": " + value);
   }
-  if (postBody) {
-    headers.Add("Content-Type: application/x-www-form-urlencoded");
-    headers.Add("Expect:");  // no 100-continue round trip
-    curl_easy_setopt(easy_, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
-    curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, postBody->c_str());
+  for (const auto& line : callLines) headers.Add(line);
+  if (!withBody) {
+    if (call.method == "HEAD") curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+    return;
   }
-  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers.get());
+  if (!named("content-type")) headers.Add("Content-Type: application/x-www-form-urlencoded");
+  headers.Add("Expect:");  // no 100-continue round trip
+  curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+  if (call.method != "POST") curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, call.method.c_str());
+  curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(call.body.size()));
+  curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, call.body.data());
 }
 
 CURLcode CurlHttpClient::Run(const HttpRequestOptions& options, Transfer& t, bool& timedOut) {
@@ -205,8 +264,7 @@ CURLcode CurlHttpClient::Run(const HttpRequestOptions& options, Transfer& t, boo
   return result;
 }
 
-HttpResponse CurlHttpClient::Perform(const std::string& url, const std::string* postBody,
-                                     const HttpRequestOptions& options) {
+HttpResponse CurlHttpClient::Perform(const HttpCall& call, const HttpRequestOptions& options) {
   HttpResponse response;
   if (busy_) {
     response.error = HttpError::Other;
@@ -224,7 +282,7 @@ HttpResponse CurlHttpClient::Perform(const std::string& url, const std::string* 
   Transfer t;
   t.maxBody = options.maxBodyBytes;
   Headers headers;
-  Configure(url, postBody, options, t, headers);
+  Configure(call, options, t, headers);
   bool timedOut = false;
   const CURLcode code = Run(options, t, timedOut);
   busy_ = false;
@@ -244,10 +302,26 @@ HttpResponse CurlHttpClient::Perform(const std::string& url, const std::string* 
     response.errorText = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code);
   }
   if (response.Ok()) response.body = std::move(t.body);
+  response.headers = std::move(t.headers);
+  char* effective = nullptr;
+  curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective);
+  response.url = effective ? effective : call.url;
   return response;
 }
 
 }  // namespace
+
+std::string HeaderValue(const std::string& headerLines, const std::string& name) {
+  const std::string wanted = Lower(name);
+  for (const auto& line : HeaderLines(headerLines)) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos || HeaderName(line) != wanted) continue;
+    const auto begin = line.find_first_not_of(" \t", colon + 1);
+    const auto end = line.find_last_not_of(" \t");
+    return begin == std::string::npos ? "" : line.substr(begin, end - begin + 1);
+  }
+  return {};
+}
 
 std::unique_ptr<HttpClient> NewHttpClient() { return std::make_unique<CurlHttpClient>(); }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/fake/scripted_browser.hpp"
 #include "platform/forms/picture.hpp"
 #include "platform/text_codec.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -278,6 +279,36 @@ TEST_F(Picture, ALongRunOfCheckBoxesFillsTwoColumns) {
   EXPECT_LT(left.right, 200);
   EXPECT_GT(right.left, 200);
   EXPECT_LE(right.Width(), 13);
+}
+
+TEST_F(Picture, AWebWindowShowsItsStatusPanelsAndThePagesTextOnWhite) {
+  ScriptedBrowser browser;
+  Form form{"Form3", Sjis("調査"), 694, 475};
+  Control& status = form.root().Add(Kind::StatusBar, "StatusBar1");
+  Control& view = form.root().Add(Kind::Browser, "UWebBrowser1");
+  form.root().Add(Kind::Button, "Button1", Sjis("OK(閉じる)"));
+  status.items = {"", ""};
+  view.browser = &browser;
+  const Image blank = Draw(form, form.root());
+  // The page's area is white, apart from its frame.
+  EXPECT_EQ(blank.At(694 / 2, 200), 0xFFFFFFu);
+
+  status.items[1] = Sjis("ダウンロードが終了しました。");
+  const Box panel = Difference(blank, Draw(form, form.root()));
+  ASSERT_FALSE(panel.Empty());
+  EXPECT_GE(panel.left, 200);  // in the second panel
+  EXPECT_LE(panel.Height(), 20);
+
+  // A page of many lines is cut at the area's edge: the buttons stay where they were.
+  std::string page;
+  for (int i = 0; i < 200; ++i) page += "line " + std::to_string(i) + "\r\n";
+  browser.Load(page);
+  const Image loaded = Draw(form, form.root());
+  EXPECT_EQ(loaded.height, blank.height);
+  const Box text = Difference(blank, loaded);
+  ASSERT_FALSE(text.Empty());
+  EXPECT_GT(Count(loaded, Dark), Count(blank, Dark));
+  EXPECT_LT(text.bottom, loaded.height - 40);
 }
 
 TEST_F(Picture, RefusalsAreReportedAndWriteNothing) {
