@@ -9,6 +9,9 @@
 #include "plugin/filter/statistics.hpp"
 #include "plugin/filter/url_extract_command.hpp"
 #include "plugin/filter/white_list_commands.hpp"
+#include "plugin/report/investigation.hpp"
+#include "plugin/report/send_etc.hpp"
+#include "plugin/report/spamcop.hpp"
 #include "plugin/ui/gestures.hpp"
 #include "plugin/ui/report_view.hpp"
 
@@ -50,6 +53,10 @@ void FillCommandTable() {
   h[Command::SpamLearnMany] = [] { return LearnSelectedMails(true); };
   h[Command::CleanLearnMany] = [] { return LearnSelectedMails(false); };
   h[Command::AutoLearn] = [] { return CmdAutoLearn(FilterStepsOfAutoLearn()); };
+  h[Command::SpamCop] = [] { return CmdSendSpamCop([] { return CmdSpam(); }); };
+  h[Command::HeaderCheck] = [] { return CmdCheck(); };
+  h[Command::Abuse] = [] { return CmdCheckSend(); };
+  h[Command::SendEtc] = [] { return CmdSendEtc(); };
   h.bayesCheck = [](int mode) { return CmdBayesCheck(mode); };
   h.downloadBlockList = [] { return DownloadBlockList(); };
   SetGestureCommandHandlers(&h);
