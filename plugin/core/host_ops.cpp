@@ -33,7 +33,10 @@ KXHANDLE ComposeHostMail(const std::string& to, const std::string& body, const s
                          const std::string& subject, int mode,
                          const std::function<std::string(const std::string&)>& fillSubject) {
   Log(" [ComposeMail]Start");
-  const std::string url = "mailto:" + to;
+  // Destinations come from pages and templates: a "?" or "%" in them must
+  // not turn into the address's query (a body, a Cc) or an escape.
+  std::string url = "mailto:";
+  for (const char c : to) url += c == '%' ? std::string("%25") : c == '?' ? std::string("%3F") : std::string(1, c);
   const KXHANDLE window = Api().KXA_ComposeMail(url.c_str());
   if (!body.empty()) Api().KXA_CompSetText(window, mode, body.c_str());
   if (!attachment.empty()) Api().KXA_CompAttachFile(window, attachment.c_str(), nullptr);

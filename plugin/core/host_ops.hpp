@@ -15,7 +15,7 @@ std::string KxaCurrentMailFolder();
 void KxaSetHeader(const std::string& field, const std::string& value);
 void KxaCommand(const std::string& command);
 std::string KxaISO_2022_JP(const std::string& text, int flag);
-// Opens a host compose window addressed to "mailto:" + `to` and puts in the
+// Opens a host compose window addressed to "mailto:" + `to` ("%" and "?" escaped) and puts in the
 // body, the attachment and the subject given (each only when not empty).
 // `fillSubject`, when given, rewrites the subject as the window holds it
 // (trimmed) before it is set again. Logs " [ComposeMail]Start" and "OK".

@@ -6,6 +6,7 @@
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/settings_store.hpp"
 #include "plugin/core/text.hpp"
+#include "plugin/filter/registration_commands.hpp"
 #include "plugin/host/kestrix_api.hpp"
 #include "plugin/report/spamcop_forms.hpp"
 #include "sparrel/messages.hpp"
@@ -92,10 +93,10 @@ bool TakeSpamCopMail(const std::string& mailId) {
     const auto at = source.find(kAcceptedLinkMarker);
     if (at == std::string::npos) return false;
     std::string link = source.substr(at + std::string_view(kAcceptedLinkMarker).size());
-    link = link.substr(0, link.find('\r'));
+    link = Trim(link.substr(0, link.find('\r')));
     Log(" [Rcv]SpamCop has accepted");
     if (IsWebAddress(link))
-      platform::ShellOpen(Trim(link));
+      platform::ShellOpen(link);
     else
       Log(" [Rcv]SpamCop link not opened: not a web address");
   }

@@ -74,11 +74,6 @@ std::string TrackingUrlOf(std::string_view outerHtml) {
   return std::string(text.substr(from, close - from));
 }
 
-bool IsWebAddress(std::string_view address) {
-  const std::string lower = ToLowerAscii(TrimView(address));
-  return StartsWith(lower, "http://") || StartsWith(lower, "https://");
-}
-
 std::string ValueAfterMarker(std::string_view text, std::string_view marker) {
   const auto at = text.find(marker);
   if (at == std::string_view::npos) return {};

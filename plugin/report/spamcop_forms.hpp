@@ -30,10 +30,6 @@ std::string MaskPasswordFields(std::string_view postData);
 // first link after it; empty when there is none.
 std::string TrackingUrlOf(std::string_view outerHtml);
 
-// An http or https address: the only kind the plug-in opens or shows when it
-// came from a page or a mail.
-bool IsWebAddress(std::string_view address);
-
 // The trimmed text after the first `marker` up to the next CR (or the end);
 // nothing when the marker is missing.
 std::string ValueAfterMarker(std::string_view text, std::string_view marker);
