@@ -87,6 +87,11 @@ void DestinationForm::ShowModeless() {
   platform::forms::formHost().Show(form_);
 }
 
+void DestinationForm::Release() {
+  form_.visible = false;
+  Log(" [Form2]Destroy");
+}
+
 void DestinationForm::PressOk() {
   WritePlacement(kSection, placement, false);
   Close();

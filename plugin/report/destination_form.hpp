@@ -44,6 +44,8 @@ class DestinationForm {
   // The close: with a report run under way, the report mail is composed.
   void Close();
   bool Closing() const { return closing_; }
+  // The plug-in's end: hidden, logged.
+  void Release();
 
  private:
   void ComposeReport();
