@@ -37,7 +37,8 @@ TEST_F(AccountMailTest, AuthorizationAndResetFromTheServiceReplaceTheAccount) {
     auto& s = CurrentSettings();
     s.spamCopReg = c.known ? "Enable" : "";
     env.ui.boxes.clear();
-    EXPECT_TRUE(TakeSpamCopMail(UseMail(Mail("SpamCop <service@mail.spamcop.test>", c.subject, c.body))));
+    const std::string mail = Mail("SpamCop <service@mail.spamcop.test>", c.subject, c.body);
+    EXPECT_EQ(OnRetrieve(mail, UseMail(mail)), 0);  // the retrieve notification takes it first
     EXPECT_EQ(s.spamCopReg, "Enable");
     EXPECT_EQ(s.spamCopMail, c.user);
     EXPECT_EQ(s.spamCopWeb, c.password);

@@ -1,6 +1,7 @@
 #include "plugin/report/web_window.hpp"
 
 #include "platform/files.hpp"
+#include "plugin/app/command_table.hpp"
 #include "platform/profile.hpp"
 #include "plugin/core/service_settings.hpp"
 #include "tests/report/report_fixture.hpp"
@@ -60,6 +61,24 @@ TEST_F(WebWindowTest, WhileAPageLoadsTheButtonIsDisabledAndTheStatusSaysSo) {
   EXPECT_EQ(web.form().At(kWebProgressBar).position, web.form().At(kWebProgressBar).maximum);
   EXPECT_TRUE(InOrder(Log(), {" [Form3]Show", " [Web Form]URL http://page.test/", " [Web Form]Download End",
                               " [Web Form]Close"}));
+}
+
+TEST_F(WebWindowTest, TheMenuCommandsReachTheReportingCommands) {
+  FillCommandTable();
+  UseMail("From: s@x.test\r\nSubject: Cheap\r\n\r\nBuy now.\r\n");
+  struct Case {
+    Command command;
+    std::string title;
+  };
+  for (const Case& c : {Case{Command::SpamCop, Sj("SpamCopへの通報")}, Case{Command::HeaderCheck, Sj("ヘッダー調査")},
+                        Case{Command::Abuse, Sj("Spamメール処置依頼作成")}, Case{Command::SendEtc, Sj("処置依頼メールの作成")}}) {
+    env.ui.boxes.clear();
+    env.ui.answers = {platform::Answer::No};
+    ASSERT_TRUE(Handlers()[c.command]);
+    EXPECT_EQ(Handlers()[c.command](), 1);
+    ASSERT_EQ(env.ui.boxes.size(), 1u);
+    EXPECT_EQ(env.ui.boxes[0].caption, c.title);
+  }
 }
 
 TEST(ReportSettings, SpamCopAddressesComeFromTheBuildUnlessDebugNamesOthers) {
