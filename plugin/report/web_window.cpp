@@ -1,6 +1,7 @@
 #include "plugin/report/web_window.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/forms/form_host.hpp"
 #include "plugin/core/http_request.hpp"
@@ -67,14 +68,14 @@ void WebWindow::RestorePlacement() {
     *value = ReadPlacementValue(kSection, key);
     if (*value != 0) Log(std::string(" [Web Form3 Show]") + key + " " + std::to_string(*value));
   }
+  if (placement.width == 0) {
+    placement.centred = true;
+    Log(" [Web Form3 Show]First Open");
+  }
   form_.height = placement.height != 0 ? placement.height : kHeight;
   form_.width = placement.width != 0 ? placement.width : kWidth;
   placement.height = form_.height;
   placement.width = form_.width;
-  if (ReadPlacementValue(kSection, "Width") == 0) {
-    placement.centred = true;
-    Log(" [Web Form3 Show]First Open");
-  }
 }
 
 void WebWindow::Show() {
