@@ -119,6 +119,14 @@ TEST_F(AbuseTest, ALookupOffersTheCandidatesAndComposesTheReportFromTheTemplate)
   EXPECT_EQ(BoxTexts().size(), 4u);
 }
 
+TEST_F(AbuseTest, SixCandidatesTakeOneColumnAndSevenTwo) {
+  for (std::size_t n : {1u, 6u, 7u}) {
+    Destination().SetCandidates(std::vector<std::string>(n, "a@isp.test"));
+    EXPECT_EQ(Destination().form().At(kDestCandidates).columns, n > 6 ? 2 : 1) << n;
+    EXPECT_EQ(Destination().form().At(kDestCandidates).children().size(), n);
+  }
+}
+
 TEST_F(AbuseTest, APageNotFromTheSiteShowsNoFormAndClosingTheWindowEndsTheLookup) {
   UseMail(kSpam);
   env.ui.answers = {Answer::Yes};
