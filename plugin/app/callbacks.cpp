@@ -14,6 +14,8 @@
 #include "plugin/filter/incoming_filter.hpp"
 #include "plugin/filter/white_list_commands.hpp"
 #include "plugin/host/kestrix_api.hpp"
+#include "plugin/report/report_state.hpp"
+#include "plugin/report/spamcop_account.hpp"
 #include "plugin/ui/plugin_forms.hpp"
 #include "plugin/ui/settings_dialog.hpp"
 #include "sparrel/messages.hpp"
@@ -49,7 +51,7 @@ int OnOpenCompose(KXHANDLE window, int) {
     // The host could not take the field: fall back to the short form.
     Api().KXA_CompSetSpecifiedHeader(window, "X-Mailer-Plugin", "Sparrel for Kestrix!2");
   }
-  if (Forms().destination.composing) Api().KXA_CompSetSpecifiedHeader(window, "X-Disposal-Request", "yes");
+  if (Reports().destination.composing) Api().KXA_CompSetSpecifiedHeader(window, "X-Disposal-Request", "yes");
   return 0;
 }
 
@@ -80,7 +82,9 @@ FilterAnswer OnBeforeFilter(const std::string& message) {
   return FilterIncomingMail(message, services);
 }
 
-int OnRetrieve(const std::string& message, const std::string&) {
+int OnRetrieve(const std::string& message, const std::string& mailId) {
+  // SpamCop's account mails are taken before anything else looks at the mail.
+  if (TakeSpamCopMail(mailId)) return 0;
   LearnCombzMail(message);
   return 0;
 }

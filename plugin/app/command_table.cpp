@@ -10,6 +10,9 @@
 #include "plugin/filter/statistics.hpp"
 #include "plugin/filter/url_extract_command.hpp"
 #include "plugin/filter/white_list_commands.hpp"
+#include "plugin/report/investigation.hpp"
+#include "plugin/report/send_etc.hpp"
+#include "plugin/report/spamcop.hpp"
 #include "plugin/report/web_check.hpp"
 #include "plugin/ui/gestures.hpp"
 #include "plugin/ui/report_view.hpp"
@@ -52,6 +55,10 @@ void FillCommandTable() {
   h[Command::SpamLearnMany] = [] { return LearnSelectedMails(true); };
   h[Command::CleanLearnMany] = [] { return LearnSelectedMails(false); };
   h[Command::AutoLearn] = [] { return CmdAutoLearn(FilterStepsOfAutoLearn()); };
+  h[Command::SpamCop] = [] { return CmdSendSpamCop([] { return CmdSpam(); }); };
+  h[Command::HeaderCheck] = [] { return CmdCheck(); };
+  h[Command::Abuse] = [] { return CmdCheckSend(); };
+  h[Command::SendEtc] = [] { return CmdSendEtc(); };
   h[Command::WebCheck] = [] { return WebCheck(platform::ShellOpen); };
   h.bayesCheck = [](int mode) { return CmdBayesCheck(mode); };
   h.downloadBlockList = [] { return DownloadBlockList(); };

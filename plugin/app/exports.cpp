@@ -13,6 +13,7 @@
 #include "plugin/app/plugin_context.hpp"
 #include "plugin/core/error_box.hpp"
 #include "plugin/core/host_ops.hpp"
+#include "plugin/report/report_compose.hpp"
 #include "plugin/host/kestrix_api.hpp"
 
 // What the library exports to the mail client, under its C name.

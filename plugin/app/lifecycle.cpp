@@ -22,6 +22,8 @@
 #include "plugin/filter/filter_lists.hpp"
 #include "plugin/filter/statistics.hpp"
 #include "plugin/host/kestrix_api.hpp"
+#include "plugin/report/report_state.hpp"
+#include "plugin/report/spamcop_account.hpp"
 #include "plugin/ui/gestures.hpp"
 #include "plugin/ui/plugin_forms.hpp"
 #include "plugin/ui/settings_dialog.hpp"
@@ -67,25 +69,6 @@ void PrepareFirstStart() {
   auto& s = CurrentSettings();
   s.unCon = "On";
   s.gettingTime = 3;
-}
-
-// Accounts of the service's old submission form must be registered again.
-void CheckSpamCopAccount() {
-  auto& s = CurrentSettings();
-  if (!ContainsNoCase(s.spamCopMail, "spamcop.net") || !ContainsText(s.spamCopMail, "submit.")) return;
-  platform::ui().Beep(platform::Sound::Default);
-  platform::ui().ShowMessageBox(std::string(msg::kSpamCopChanged), "Sparrel", platform::Icon::Information,
-                            platform::Buttons::Ok);
-  s.spamCopReg.clear();
-  s.spamCopMail = "NONE";
-  s.spamCopWeb = "NONE";
-  auto& dialog = SettingsForm();
-  dialog.spamCopUserLabel = s.spamCopMail;
-  dialog.spamCopPasswordLabel = s.spamCopWeb;
-  dialog.spamCopOptionsEnabled = false;
-  WriteSetting("Set", "SpamCopReg", "");
-  WriteSetting("Set", "SpamCopMail", s.spamCopMail);
-  WriteSecretSetting("Set", "SpamCopWeb", s.spamCopWeb);
 }
 
 void LoadListsAndSheet() {
@@ -302,10 +285,7 @@ int OnExit() {
       platform::RemoveFile(state.pluginFolder + "Sparrel.dat");
       platform::RemoveFile(state.pluginFolder + "Sparrel.dif");
     }
-    if (Forms().investigation.browserBusy) {
-      Forms().investigation.browserBusy = false;
-      Log(" [Exit]WebBrowse Stop");
-    }
+    if (Reports().web.StopBrowsing()) Log(" [Exit]WebBrowse Stop");
     Log(" [Exit]Component Free Start");
   } else {
     Log(" [Exit]First Strat With End");

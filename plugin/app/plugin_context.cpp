@@ -37,7 +37,7 @@ void ReleaseObjects() {
       [] { Classifier().spamTokenDb.Clear(); },       // (1) SpamTokenDb
       [] { Classifier().cleanTokenDb.Clear(); },      // (2) CleanTokenDb
       [] { Classifier().mailTokenList.clear(); },     // (3) MailTokenList
-      [] {},                                          // (4) the investigation pages' scratch list (none kept)
+      [] { Reports().abuseCandidates.clear(); },      // (4) AbuseCandidates
       [] {},                                          // (5) the general scratch list (none kept)
       [] { BlockLists().baseBlockList.clear(); },     // (6) BaseBlockList
       [] { BlockLists().snapshot.Clear(); },          // (7) BlockListSnapshot
@@ -48,6 +48,7 @@ void ReleaseObjects() {
     Guarded(lists[i], " [Exit]Memory Free Error!(" + std::to_string(i) + ")");
   Guarded([] { BlockLists().lock.reset(); }, " [Exit]Error Mutex Locked!");
   Guarded(ReleaseSettingsDialog, " [Exit]Error Form1 Locked!");
+  Guarded([] { Reports().destination.Release(); }, " [Exit]Error Form2 Locked!");
 }
 
 void StartContext() {

@@ -24,6 +24,7 @@
 #include "plugin/core/http_request.hpp"
 #include "plugin/listsvc/registration_cache.hpp"
 #include "plugin/filter/statistics.hpp"
+#include "plugin/report/report_state.hpp"
 #include "plugin/ui/gestures.hpp"
 #include "plugin/ui/plugin_forms.hpp"
 
@@ -39,7 +40,8 @@ class PluginContext final {
   PluginContext& operator=(const PluginContext&) = delete;
 
   ProcessObject<ProcessState> state;                       // the flags and folders, the settings record
-  ProcessObject<PluginFormSet> forms;                      // settings dialog, destination form, investigation window
+  ProcessObject<PluginFormSet> forms;                      // settings dialog
+  ProcessObject<ReportState> reports;                      // web window, destination form, the reported mail's fields
   ProcessObject<PluginHttpClient> http;                    // the HTTP client (the settings dialog's)
   ProcessObject<BlockListTables> blockLists;               // BlockListLock, BaseBlockList, BlockListSnapshot
   ProcessObject<ClassifierState> classifier;               // SpamTokenDb, CleanTokenDb, StopWordList, MailTokenList

@@ -1,8 +1,10 @@
 #include "plugin/core/host_ops.hpp"
 
 #include <stdexcept>
+#include <vector>
 
 #include "plugin/core/log.hpp"
+#include "plugin/core/text.hpp"
 #include "plugin/host/kestrix_api.hpp"
 
 namespace sparrel {
@@ -27,14 +29,28 @@ void KxaCommand(const std::string& command) {
 
 std::string KxaISO_2022_JP(const std::string& text, int flag) { return Api().Convert(Api().KXA_ISO_2022_JP, text, flag); }
 
-KXHANDLE KxaComposeMail(const std::string& to, const std::string& body, const std::string& attachment,
-                        const std::string& subject, int mode) {
+KXHANDLE ComposeHostMail(const std::string& to, const std::string& body, const std::string& attachment,
+                         const std::string& subject, int mode,
+                         const std::function<std::string(const std::string&)>& fillSubject) {
   Log(" [ComposeMail]Start");
-  const std::string url = "mailto:" + to;
+  // Destinations come from pages and templates: a "?" or "%" in them must
+  // not turn into the address's query (a body, a Cc) or an escape.
+  std::string url = "mailto:";
+  for (const char c : to) url += c == '%' ? std::string("%25") : c == '?' ? std::string("%3F") : std::string(1, c);
   const KXHANDLE window = Api().KXA_ComposeMail(url.c_str());
   if (!body.empty()) Api().KXA_CompSetText(window, mode, body.c_str());
   if (!attachment.empty()) Api().KXA_CompAttachFile(window, attachment.c_str(), nullptr);
-  if (!subject.empty()) Api().KXA_CompSetSpecifiedHeader(window, "Subject", subject.c_str());
+  if (!subject.empty()) {
+    Api().KXA_CompSetSpecifiedHeader(window, "Subject", subject.c_str());
+    if (fillSubject) {
+      std::vector<char> buffer(1024, '\0');
+      Api().KXA_CompGetSpecifiedHeader(window, "Subject", buffer.data(), static_cast<int>(buffer.size()));
+      buffer.back() = '\0';
+      const std::string filled = fillSubject(Trim(buffer.data()));
+      Api().KXA_CompSetSpecifiedHeader(window, "Subject", filled.c_str());
+    }
+  }
+  Log(" [ComposeMail]OK");
   return window;
 }
 

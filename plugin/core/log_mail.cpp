@@ -26,8 +26,8 @@ int SendLogToMakers() {
     platform::RemoveFile(attachment);
     platform::MoveFileTo(folder + kLogBackup, attachment);
   }
-  KxaComposeMail(SPARREL_SUPPORT_ADDRESS, std::string(msg::kSendLogBody), attachment,
-                 "Report of trouble generating for Sparrel Plugin Support1", 0);
+  ComposeHostMail(SPARREL_SUPPORT_ADDRESS, std::string(msg::kSendLogBody), attachment,
+                  "Report of trouble generating for Sparrel Plugin Support1", 0);
   return 0;
 }
 

@@ -15,6 +15,10 @@ ServiceSettings ReadServiceSettings(const platform::Profile& profile) {
   Override(profile, "VersionPageURL", s.versionPageUrl);
   Override(profile, "CheckRequestHost", s.checkRequestHost);
   Override(profile, "CombzHost", s.combzHost);
+  Override(profile, "SpamCopURL", s.spamCopUrl);
+  Override(profile, "SpamCopSignUpURL", s.spamCopSignUpUrl);
+  Override(profile, "SpamCopSubmitDomain", s.spamCopSubmitDomain);
+  Override(profile, "SpamCopMailDomain", s.spamCopMailDomain);
   if (const auto size = TryInteger(profile.Get("Set", "HTTPMaxSize", "")); size && *size > 0)
     s.httpMaxSize = static_cast<std::uint64_t>(*size);
   return s;

@@ -1,4 +1,4 @@
-// The plug-in's three forms as models: what their controls hold and what the
+// The plug-in's forms as models: what their controls hold and what the
 // rest of the plug-in reads from them. What the dialog holds for the whole
 // plug-in lives below this layer: the settings record and the list-download
 // button's state in the process state (plugin/core/process_state.hpp), the
@@ -22,24 +22,13 @@ struct ProgressDialog {
 };
 
 // TForm1: what the settings dialog holds beside its form model
-// (plugin/ui/settings/settings_dialog.hpp, SettingsModel()): the SpamCop
-// account's labels and the start-up's progress dialog.
+// (plugin/ui/settings/settings_dialog.hpp, SettingsModel()): the start-up's
+// progress dialog. The SpamCop account shows on the dialog's SpamCop page,
+// filled from the settings whenever the dialog is shown. The destination
+// form and the web window belong to the reporting layer
+// (plugin/report/report_state.hpp).
 struct SettingsDialog {
-  std::string spamCopUserLabel, spamCopPasswordLabel;
-  bool spamCopOptionsEnabled = false;
   ProgressDialog progress;
-};
-
-// TForm2: the report-destination form.
-struct DestinationForm {
-  bool composing = false;
-  int top = 0, left = 0;
-};
-
-// TForm3: the investigation window with its embedded browser.
-struct InvestigationWindow {
-  bool browserBusy = false;
-  int top = 0, left = 0, height = 0, width = 0;
 };
 
 }  // namespace sparrel

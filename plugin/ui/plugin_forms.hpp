@@ -13,8 +13,6 @@ struct PluginFormSet {
   // Made at its first use (the start-up's settings), when the objects its
   // pages read exist.
   std::unique_ptr<SettingsDialogModel> settingsModel;
-  DestinationForm destination;
-  InvestigationWindow investigation;
 };
 
 PluginFormSet& Forms();

@@ -9,14 +9,8 @@
 namespace sparrel {
 
 void ShowReadSettings(const Settings& s) {
-  auto& dialog = SettingsForm();
   auto& model = SettingsModel();
   if (!s.lastMessage.empty()) model.SetBannerText(ReplaceAll(s.lastMessage, "\\n", " "));
-  dialog.spamCopOptionsEnabled = !s.spamCopReg.empty();
-  if (!s.spamCopReg.empty()) {
-    dialog.spamCopUserLabel = s.spamCopMail;
-    dialog.spamCopPasswordLabel = std::string(8, '*');  // the password is never shown
-  }
   if (s.hitSpamSound == "True") model.SetSoundFile(s.spamSoundPath);
 }
 

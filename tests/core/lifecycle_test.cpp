@@ -15,6 +15,7 @@
 #include "plugin/filter/statistics.hpp"
 #include "plugin/app/callbacks.hpp"
 #include "plugin/app/lifecycle.hpp"
+#include "plugin/ui/settings/spamcop_page.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
@@ -104,13 +105,17 @@ TEST_F(LifecycleTest, ShiftSkipsTheDownloadAndKeepsWakeOn) {
 }
 
 TEST_F(LifecycleTest, OldSpamCopSubmitAddressIsReset) {
+  // The submission domain is a setting: [Debug] names the one of this test.
   platform::WriteFileAtomic(File("Sparrel.ini"), "[Set]\r\nFirstBoot=No\r\nSpamCopReg=Enable\r\n"
-                                                 "SpamCopMail=submit.abc@spam.spamcop.net\r\nSpamCopWeb=pw\r\n");
+                                                 "SpamCopMail=submit.abc@spam.example.net\r\nSpamCopWeb=pw\r\n"
+                                                 "[Debug]\r\nSpamCopSubmitDomain=spam.example.net\r\n");
   OnStart();
   ASSERT_EQ(env.ui.boxes.size(), 1u);
   EXPECT_EQ(env.ui.boxes[0].text, msg::kSpamCopChanged);
-  EXPECT_EQ(SettingsForm().spamCopUserLabel, "NONE");
-  EXPECT_EQ(SettingsForm().spamCopPasswordLabel, "NONE");
+  // The settings page shows no account when the dialog is next shown.
+  const SpamCopAccountView view = ViewOfSpamCopAccount(CurrentSettings());
+  EXPECT_FALSE(view.known);
+  EXPECT_EQ(view.user, msg::kPgSpamCopNone);
   const auto p = platform::Profile::Load(File("Sparrel.ini"));
   EXPECT_EQ(p.Get("Set", "SpamCopReg", "absent"), "");
   EXPECT_EQ(p.Get("Set", "SpamCopMail", ""), "NONE");

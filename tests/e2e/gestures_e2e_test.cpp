@@ -28,8 +28,12 @@ TEST(GesturesThroughHost, AGestureAndAHotKeyRunTheirCommands) {
                                              "hotkey Shift+Ctrl+E\n"
                                              "drag 300 50 -20 50\n"    // out of the window to the left: maximise the view
                                              "drag 100 100 300 100\n";  // right: minimise
+  // The hot key runs the header investigation: its question is answered No,
+  // so no web window opens.
+  const std::string answers = sim.Data() + "/answers.txt";
+  std::ofstream(answers, std::ios::binary) << "no\n";
   int status = -1;
-  const std::string out = sim.Run("script " + script, &status);
+  const std::string out = sim.Run("--answers " + answers + " script " + script, &status);
   EXPECT_EQ(status, 0) << out;
   // Results (stdout) and what the mail client did (stderr) each in order.
   EXPECT_TRUE(test::InOrder(out, {"drag\tno menu", "drag\tmenu opened", "hotkey\tShift+Ctrl+E\theld",

@@ -40,7 +40,7 @@ TEST(Registration, RequestAddresses) {
   EXPECT_EQ(CheckRequestUrl("check:81", cache, "abc", "Buy now! \x82\xa0"),
             "http://check:81/checkhole.cgi?IP=192.0.2.2,192.0.2.1&ID=abc&Subject=Buy+now!+%82%a0");
   EXPECT_EQ(SituationUrl("http://h/s?IP=", cache), "http://h/s?IP=192.0.2.1,192.0.2.2");
-  EXPECT_EQ(FormEncode("a-Z_0.9*@$!'()~/&="), "a-Z_0.9*@$!'()%7e%2f%26%3d");
+  EXPECT_EQ(FormEncode("a-Z_0.9*@$!'()~/&="), "a-Z_0.9*%40$!'()%7e%2f%26%3d");
 }
 
 TEST(Registration, ConfirmationsListTheAddressesOnePerLine) {

@@ -4,6 +4,7 @@
 #include "platform/shell.hpp"
 #include "plugin/bayes/classifier_state.hpp"
 #include "plugin/core/host_ops.hpp"
+#include "plugin/report/report_compose.hpp"
 #include "plugin/core/log_banner.hpp"
 #include "plugin/ui/settings/page_controls.hpp"
 #include "plugin/ui/settings/settings_dialog.hpp"

@@ -1,6 +1,7 @@
 #include "plugin/ui/settings/spamcop_page.hpp"
 
 #include "platform/shell.hpp"
+#include "plugin/core/process_state.hpp"
 #include "sparrel/messages.hpp"
 
 namespace sparrel {
@@ -28,10 +29,10 @@ SpamCopAccountView ViewOfSpamCopAccount(const Settings& s) {
 void SpamCopPage::Build(Control& page, PageContext& /*context*/) {
   page_ = &page;
   page.Add(Kind::LinkLabel, "SpamCopSite", std::string(msg::kPgSpamCopSite)).onClick = [] {
-    platform::ShellOpen(SPARREL_SPAMCOP_URL);
+    platform::ShellOpen(CurrentSettings().service.spamCopUrl);
   };
   page.Add(Kind::LinkLabel, kSignUp, std::string(msg::kPgSpamCopSignUp)).onClick = [] {
-    platform::ShellOpen(SPARREL_SPAMCOP_SIGNUP_URL);
+    platform::ShellOpen(CurrentSettings().service.spamCopSignUpUrl);
   };
   Control& group = page.Add(Kind::Group, "SpamCopRegistration", std::string(msg::kPgSpamCopRegistration));
   group.Add(Kind::Label, "SpamCopUserCaption", std::string(msg::kPgSpamCopUserCaption));
