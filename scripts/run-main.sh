@@ -5,9 +5,12 @@
 # mails of samples/training, then the substitute mail client retrieves the
 # sample mailbox through it. Prints, per mail, the folder it ended in and its
 # X-Sparrel- lines, then the day's statistics row, which it checks against
-# the retrieval: the script fails when they disagree. Ends with pictures of
+# the retrieval: the script fails when they disagree. Then the plug-in
+# reports a spam to SpamCop, to the network operators found by a header
+# investigation, and through a template, against sites of our own
+# (sparrel-report-server). Ends with pictures of
 # the settings dialog's pages, and the report page's week chart, month chart
-# and statistics worksheet, in the data folder. The server stops with
+# and statistics worksheet, in the data folder. The servers stop with
 # this script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,17 +43,36 @@ sim() {
   fi
 }
 
-# The list server on 127.0.0.1 with a free port.
+# Waits for a server's "listening on URL/" line and prints URL.
+server_url() {
+  for _ in $(seq 100); do
+    grep -q '^listening on ' "$1" && break
+    sleep 0.1
+  done
+  sed -n 's|^listening on \(http://[^/]*\)/$|\1|p' "$1"
+}
+
+# The sites the reports go to, played by sparrel-report-server on 127.0.0.1:
+# SpamCop's pages (with the user's account), the header investigation and
+# the web-site check. It records every request it receives.
+say "starting sparrel-report-server"
+build/bin/sparrel-report-server --port 0 --spamcop-user demo@example.org --spamcop-password 'p&ss=w0rd' \
+  --abuse abuse@dyn.example.net --record "$data/report-server.record" >"$data/report-server.log" 2>&1 &
+servers=$!
+trap 'kill $servers 2>/dev/null || true' EXIT
+sites=$(server_url "$data/report-server.log")
+[ -n "$sites" ] || { cat "$data/report-server.log"; exit 1; }
+echo "report sites: $sites"
+
+# The list server on 127.0.0.1 with a free port; its version page names the
+# investigation and web-check sites above.
 say "starting sparrel-list-server"
 cp samples/blocklist.txt "$data/blocklist.txt"
-build/bin/sparrel-list-server --list "$data/blocklist.txt" --port 0 >"$data/list-server.log" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
-  grep -q '^listening on ' "$data/list-server.log" && break
-  sleep 0.1
-done
-url=$(sed -n 's|^listening on \(http://[^/]*\)/$|\1|p' "$data/list-server.log")
+build/bin/sparrel-list-server --list "$data/blocklist.txt" --port 0 \
+  --investigation-site "Sparrel header investigation=$sites/hdpar" --web-check "Sparrel web check=$sites/webcheck/" \
+  >"$data/list-server.log" 2>&1 &
+servers="$servers $!"
+url=$(server_url "$data/list-server.log")
 [ -n "$url" ] || { cat "$data/list-server.log"; exit 1; }
 echo "list server: $url ($(grep -c '^[0-9]' samples/blocklist.txt) blocked addresses)"
 
@@ -62,8 +84,8 @@ plugins="$data/PlugIns"
 # user's lists: a white-listed sender, the rejected domain .cn (its position in
 # the TLD list), a blocked web host; the X-Spam-Flag of other filters is
 # honoured, the URL block list is on and the log is written.
-printf '[Set]\r\nWakeOn=On\r\n[Debug]\r\nLogging=True\r\nVersionPageURL=%s/version.html\r\nCheckRequestHost=%s\r\n' \
-  "$url" "${url#http://}" >>"$plugins/Sparrel.ini"
+printf '[Set]\r\nWakeOn=On\r\n[Debug]\r\nLogging=True\r\nVersionPageURL=%s/version.html\r\nCheckRequestHost=%s\r\nSpamCopURL=%s/\r\n' \
+  "$url" "${url#http://}" "$sites" >>"$plugins/Sparrel.ini"
 printf '1,alice@example.org,sample\r\n' >"$plugins/Sparrel.whi"
 printf 'work-from-home.example\r\n' >"$plugins/Sparrel.ulb"
 cn=$(($(grep -n '^\.cn ' plugin/resources/TLD.txt | cut -d: -f1) - 1))
@@ -120,6 +142,61 @@ if [ "$received" != "$mails" ] || [ "$spam" != "$verdicts" ] || [ "$ratio" != "$
   echo "wrong statistics: expected SpamMail=$verdicts ReciveMail=$mails Ratio(%)=$expected" >&2
   exit 1
 fi
+
+# Reporting. The SpamCop account arrives as the service's authorization mail,
+# which the plug-in takes on retrieval. Then three reports of the trashed
+# spam, each answered from an answer file as a user would act:
+# - to SpamCop: the plug-in logs in, posts the whole mail, takes the tracking
+#   address into the mail's header; the user confirms the report on the
+#   service's page ("submit 1") and the window closes on the final page;
+# - to the network operators: the header goes to the investigation site, the
+#   abuse contacts found on its page are offered in the destination form, the
+#   user ticks one and types another, picks a template, and the plug-in opens
+#   a compose window with the report;
+# - through a template that names its own destination (その他へ送信).
+say "reporting the spam"
+sim retrieve samples/reporting >/dev/null
+echo "SpamCop account from the authorization mail: $(sed -n 's/^SpamCopMail=\(.*\)\r\?$/\1/p' "$plugins/Sparrel.ini" | tail -1)"
+reported=$(awk -F'\t' '/X-Sparrel-Result: spam/ { print $1; exit }' "$data/retrieve.txt")
+[ -n "$reported" ] || { echo "no spam to report" >&2; exit 1; }
+echo "the mail reported: $reported ($(reported=$reported awk -F'\t' '$1 == ENVIRON["reported"] { sub(/.*\//, "", $3); print $3 }' "$data/retrieve.txt"))"
+report_run() {  # ANSWERS ITEM: a reporting command on the spam, its output in $data/report-run.txt
+  sim --answers "$1" run "$2" --select "$reported" </dev/null >"$data/report-run.txt"
+}
+echo
+echo "-- SpamCop"
+printf 'yes\nsubmit 1\n' >"$data/spamcop-answers.txt"
+report_run "$data/spamcop-answers.txt" 'SpamCopに送信'
+tracking=$(sim show "$reported" | sed -n 's/^\(X-Sparrel-SpamCopID: .*\)\r\?$/\1/p')
+[ -n "$tracking" ] || { echo "SpamCop: no tracking address in the mail" >&2; exit 1; }
+echo "$tracking"
+grep -a -E '\[Web Form\](Welcom!|SpamCop Post Start|Report!)' "$plugins/Sparrel.log" | tail -3 | sed 's/^/log: /'
+
+echo
+echo "-- abuse report after the header investigation"
+cat >"$data/abuse-answers.txt" <<EOF
+yes
+ok
+check Candidate1
+type LabeledEdit1 postmaster@cheap-meds.example
+click Button1
+ok
+file $PWD/samples/templates/abuse-report.tml
+ok
+EOF
+report_run "$data/abuse-answers.txt" 'メール調査後abuse宛に送信'
+grep -a '\[Web Form\]Abuse Find' "$plugins/Sparrel.log" | tail -1 | sed 's/^/log: /'
+# The destination form as it was shown (forms are printed on the mail client's log).
+grep -a '^    \[ \] Candidate' "$data/kestrix-sim.log" | sed 's/^ *\[ \] /offered: /' || true
+sed -n '/^compose: /,$p' "$data/report-run.txt" | head -12
+grep -q '^compose: ' "$data/report-run.txt" || { echo "abuse report: no compose window" >&2; exit 1; }
+
+echo
+echo "-- report through a template that names its destination"
+printf 'yes\nfile %s\nok\n' "$PWD/samples/templates/report-to-isp.tml" >"$data/etc-answers.txt"
+report_run "$data/etc-answers.txt" 'その他へ送信'
+sed -n '/^compose: /,$p' "$data/report-run.txt" | head -10
+grep -q '^compose: ' "$data/report-run.txt" || { echo "report through a template: no compose window" >&2; exit 1; }
 
 # The settings dialog as this run left the settings: one picture a page,
 # taken without acting on it (no answers, no terminal: the dialog stays as shown).
