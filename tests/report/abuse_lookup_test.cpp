@@ -1,5 +1,7 @@
 #include "plugin/report/abuse_lookup.hpp"
 
+#include <algorithm>
+
 #include "platform/files.hpp"
 #include "plugin/core/form_encoding.hpp"
 #include "plugin/core/text.hpp"
@@ -91,9 +93,13 @@ TEST_F(AbuseTest, ALookupOffersTheCandidatesAndComposesTheReportFromTheTemplate)
   EXPECT_EQ(request.url, "http://investigate.test/cgi");
   EXPECT_EQ(request.postData, "acc=sparrel_ab&param=" + FormEncode(header));
   EXPECT_EQ(request.flags, 12u);
-  // Nothing typed, two ticked: the destinations begin with ",".
+  // Nothing typed, two ticked: the destinations begin with "," (the mail
+  // client leaves the empty entry out of the compose window's To).
+  EXPECT_TRUE(std::any_of(env.ui.boxes.begin(), env.ui.boxes.end(), [](const auto& box) {
+    return ContainsText(box.text, Sj("「,a@isp.test,c@isp.test」宛にメールを送信します。"));
+  }));
   const auto& mail = Composed();
-  EXPECT_EQ(mail.Field("To").value_or(""), ",a@isp.test,c@isp.test");
+  EXPECT_EQ(mail.Field("To").value_or(""), "a@isp.test, c@isp.test");
   EXPECT_EQ(mail.Field("Subject").value_or(""), "Spam from seller@spam.test (Cheap pills)");
   EXPECT_EQ(mail.Field("X-Disposal-Request").value_or(""), "yes");
   EXPECT_TRUE(StartsWith(mail.body, "Dear operator,\r\nsee \"Seller\" <seller@spam.test>.\r\n"
