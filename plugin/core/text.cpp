@@ -80,6 +80,11 @@ std::string ReplaceAll(std::string s, std::string_view from, std::string_view to
   return out;
 }
 
+bool IsWebAddress(std::string_view address) {
+  const std::string lower = ToLowerAscii(address.substr(0, 8));
+  return StartsWith(lower, "http://") || StartsWith(lower, "https://");
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t start = 0;

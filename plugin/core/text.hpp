@@ -30,6 +30,10 @@ bool ContainsText(std::string_view haystack, std::string_view needle);
 bool ContainsNoCase(std::string_view haystack, std::string_view needle);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 bool StartsWith(std::string_view s, std::string_view prefix);
+// An http or https address (scheme in any case). Only such addresses from
+// servers, pages or mails are opened: anything else could start a program
+// on the user's machine.
+bool IsWebAddress(std::string_view address);
 std::string ReplaceAll(std::string s, std::string_view from, std::string_view to);
 // Lines split at CR LF, LF or CR; a final line end adds no empty line.
 std::vector<std::string> SplitLines(std::string_view text);

@@ -114,11 +114,6 @@ int RegistrationDone(RegistrationContext& c, const std::string& mailId) {
 
 }  // namespace
 
-bool IsWebAddress(std::string_view address) {
-  const std::string lower = ToLowerAscii(address.substr(0, 8));
-  return StartsWith(lower, "http://") || StartsWith(lower, "https://");
-}
-
 int CmdSpam(RegistrationContext& c) {
   if (State().flags.serverSendBusy) return 1;
   if (!Api().Header("")) {

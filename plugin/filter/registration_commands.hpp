@@ -26,8 +26,4 @@ int CmdSpam();
 int RequestRegistrationCheck();
 int CmdSCheck();
 
-// Only web addresses are opened: the page address comes from the service's
-// directory, and anything else could start a program on the user's machine.
-bool IsWebAddress(std::string_view address);
-
 }  // namespace sparrel

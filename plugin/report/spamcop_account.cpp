@@ -6,7 +6,6 @@
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/settings_store.hpp"
 #include "plugin/core/text.hpp"
-#include "plugin/filter/registration_commands.hpp"
 #include "plugin/host/kestrix_api.hpp"
 #include "plugin/report/spamcop_forms.hpp"
 #include "sparrel/messages.hpp"

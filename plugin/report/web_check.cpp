@@ -10,7 +10,6 @@
 #include "plugin/core/process_state.hpp"
 #include "plugin/core/text.hpp"
 #include "plugin/filter/dialogs.hpp"
-#include "plugin/filter/registration_commands.hpp"
 #include "plugin/host/kestrix_api.hpp"
 #include "plugin/report/clipboard_stack.hpp"
 #include "sparrel/messages.hpp"
