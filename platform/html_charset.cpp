@@ -1,22 +1,12 @@
 #include "platform/html_charset.hpp"
 
-#include <algorithm>
 #include <cctype>
-#include <initializer_list>
 #include <string_view>
+
+#include "platform/ascii_words.hpp"
 
 namespace platform {
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
 
 // The iconv name of a charset label, "" for one we do not know.
 std::string IconvName(const std::string& label) {

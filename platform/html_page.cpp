@@ -10,21 +10,12 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/ascii_words.hpp"
 #include "platform/html_charset.hpp"
 #include "platform/text_codec.hpp"
 
 namespace platform {
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
 
 // ---- Nesting guard ---------------------------------------------------------
 
