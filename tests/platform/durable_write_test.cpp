@@ -149,6 +149,7 @@ TEST_F(DurableWriteTest, CleanUpTakesOnlyLeftoversOfFinishedWriters) {
 }
 
 TEST_F(DurableWriteTest, ProfileWriteRefusesAFileItCannotRead) {
+  SPARREL_SKIP_WITHOUT_POSIX_PERMISSIONS();
   const std::string ini = File("Sparrel.ini");
   const std::string text = "[Set]\r\nRandomID=abc\r\nSpamMailCount=12\r\n";
   ASSERT_TRUE(platform::WriteFileAtomic(ini, text));
