@@ -23,7 +23,9 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-wine64 wineboot --init >/dev/null 2>&1
+# Debian keeps wine64 out of PATH.
+wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+"$wine64" wineboot --init >/dev/null 2>&1
 wineserver -w
 t2=$(seconds)
 
