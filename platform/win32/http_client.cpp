@@ -1,7 +1,10 @@
 // The HTTP client over WinINet. WinINet's calls block, so a request runs on
 // a worker thread while the caller's thread pumps the message queue and
-// keeps the time-outs; a request past its time is ended by closing its
-// session handle, which ends the worker's blocked call.
+// keeps the time-outs. A request past its time is ended by closing its
+// session handle; the caller then returns at once and leaves the worker to
+// end on its own (its blocked call ends by WinINet's own time-out at the
+// latest), as it does when closing the handles outlasts the request: Wine's
+// WinINet reads what is left of a body before it closes.
 #include "platform/http_client.hpp"
 
 #include <windows.h>
@@ -12,6 +15,7 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -28,6 +32,7 @@ using win32::Widen;
 
 constexpr auto kPoll = std::chrono::milliseconds(10);
 constexpr DWORD kReadChunk = 16 * 1024;
+constexpr auto kWorkerGrace = std::chrono::seconds(1);
 
 std::int64_t Now() { return SteadyClock::now().time_since_epoch().count(); }
 std::chrono::milliseconds Since(std::int64_t then) {
@@ -136,11 +141,11 @@ std::string ErrorText(DWORD code) {
 struct Job {
   HttpCall call;
   HttpRequestOptions options;
-  bool cookies = false;          // send and take cookies
-  std::vector<Cookie>* store = nullptr;
+  bool cookies = false;  // send and take cookies
+  std::vector<Cookie> store;  // the client's, taken back when the request ends in time
 
   HttpResponse response;
-  DWORD lastError = 0;           // the failing WinINet call's error
+  DWORD lastError = 0;  // the failing WinINet call's error
   bool tooLarge = false;
   bool tooManyRedirects = false;
   std::string statusLine;
@@ -148,9 +153,18 @@ struct Job {
   // Shared with the waiting caller.
   std::mutex mutex;
   std::condition_variable changed;
-  bool done = false;
-  bool aborted = false;  // the caller gave up and closed the session
+  bool done = false;      // the results above are final
+  bool aborted = false;   // the caller gave up before that and closed the session
+  bool finished = false;  // the worker closed its handles and ends
   HINTERNET session = nullptr;
+  std::vector<HINTERNET> handles;  // the session's children, closed by the worker at its end
+
+  // A child handle of the session, kept for the worker to close at its end.
+  HINTERNET Keep(HINTERNET handle) {
+    std::lock_guard lock(mutex);
+    if (handle) handles.push_back(handle);
+    return handle;
+  }
   std::atomic<bool> connected{false};
   std::atomic<std::int64_t> connectedAt{0}, lastActivity{0};
 
@@ -172,25 +186,6 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID, DWORD
     default: break;
   }
 }
-
-// A child handle of the session, closed by the worker unless the caller
-// closed the whole session already.
-class Handle {
- public:
-  Handle(Job& job, HINTERNET handle) : job_(job), handle_(handle) {}
-  ~Handle() {
-    std::lock_guard lock(job_.mutex);
-    if (handle_ && !job_.aborted) InternetCloseHandle(handle_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HINTERNET get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-
- private:
-  Job& job_;
-  HINTERNET handle_;
-};
 
 struct Address {
   bool secure = false;
@@ -236,6 +231,20 @@ std::wstring QueryText(HINTERNET request, DWORD what) {
   return text;
 }
 
+// WinINet's own time-outs, which end a blocked call of a worker whose
+// caller gave up (set on the request too: Wine's requests do not take the
+// session's). The caller keeps the read time-out; WinINet's comes a little
+// later, so that the caller's verdict is the one that counts.
+void SetTimeouts(HINTERNET handle, const HttpRequestOptions& options) {
+  constexpr DWORD kBackstopMs = 1000;
+  DWORD connect = options.connectTimeoutMs;
+  DWORD read = options.readTimeoutMs > MAXDWORD - kBackstopMs ? MAXDWORD : options.readTimeoutMs + kBackstopMs;
+  InternetSetOptionW(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
+  InternetSetOptionW(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &read, sizeof read);
+  InternetSetOptionW(handle, INTERNET_OPTION_SEND_TIMEOUT, &read, sizeof read);
+  InternetSetOptionW(handle, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &read, sizeof read);
+}
+
 bool IsRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 // One exchange with the server at `url`. Fills the status, the status line
@@ -256,16 +265,17 @@ bool Exchange(Job& job, const std::wstring& url, const std::string& method, cons
     if (job.aborted) return SetLastError(ERROR_INTERNET_OPERATION_CANCELLED), fail();
     session = job.session;
   }
-  Handle connection(job, InternetConnectW(session, address.host.c_str(), address.port, nullptr, nullptr,
-                                          INTERNET_SERVICE_HTTP, 0, context));
+  HINTERNET connection = job.Keep(InternetConnectW(session, address.host.c_str(), address.port, nullptr, nullptr,
+                                                   INTERNET_SERVICE_HTTP, 0, context));
   if (!connection) return fail();
   DWORD flags = INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD |
                 INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTH;
   if (address.secure) flags |= INTERNET_FLAG_SECURE;
   const std::wstring verb = Widen(method);
-  Handle request(job, HttpOpenRequestW(connection.get(), verb.c_str(), address.path.c_str(), L"HTTP/1.1", nullptr,
-                                       nullptr, flags, context));
+  HINTERNET request = job.Keep(HttpOpenRequestW(connection, verb.c_str(), address.path.c_str(), L"HTTP/1.1", nullptr,
+                                                nullptr, flags, context));
   if (!request) return fail();
+  SetTimeouts(request, job.options);
 
   HttpCall hop = job.call;
   hop.method = method;
@@ -282,40 +292,40 @@ bool Exchange(Job& job, const std::wstring& url, const std::string& method, cons
       // The tunnel's CONNECT carries the credentials; a header of ours would
       // go inside the tunnel to the server.
       const std::wstring user = Widen(proxy.user), password = Widen(proxy.password);
-      InternetSetOptionW(request.get(), INTERNET_OPTION_PROXY_USERNAME, const_cast<wchar_t*>(user.c_str()),
+      InternetSetOptionW(request, INTERNET_OPTION_PROXY_USERNAME, const_cast<wchar_t*>(user.c_str()),
                          static_cast<DWORD>(user.size()));
-      InternetSetOptionW(request.get(), INTERNET_OPTION_PROXY_PASSWORD, const_cast<wchar_t*>(password.c_str()),
+      InternetSetOptionW(request, INTERNET_OPTION_PROXY_PASSWORD, const_cast<wchar_t*>(password.c_str()),
                          static_cast<DWORD>(password.size()));
     } else {
       lines.push_back("Proxy-Authorization: Basic " + Base64(proxy.user + ":" + proxy.password));
     }
   }
   if (job.cookies) {
-    const std::string line = CookieLine(Lower(Narrow(address.host)), *job.store);
+    const std::string line = CookieLine(Lower(Narrow(address.host)), job.store);
     if (!line.empty()) lines.push_back(line);
   }
   for (const auto& line : lines) {
     const std::wstring wide = Widen(line + "\r\n");
-    HttpAddRequestHeadersW(request.get(), wide.c_str(), static_cast<DWORD>(wide.size()),
+    HttpAddRequestHeadersW(request, wide.c_str(), static_cast<DWORD>(wide.size()),
                            HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
   }
   const bool withBody = method != "GET" && method != "HEAD";
-  if (!HttpSendRequestW(request.get(), nullptr, 0, withBody ? const_cast<char*>(body.data()) : nullptr,
+  if (!HttpSendRequestW(request, nullptr, 0, withBody ? const_cast<char*>(body.data()) : nullptr,
                         withBody ? static_cast<DWORD>(body.size()) : 0))
     return fail();
   job.Activity();
 
   DWORD status = 0, size = sizeof status;
-  HttpQueryInfoW(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr);
+  HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr);
   job.response.status = static_cast<int>(status);
   // The raw headers: the status line, the header lines, an empty line.
-  const std::string raw = Narrow(QueryText(request.get(), HTTP_QUERY_RAW_HEADERS_CRLF));
+  const std::string raw = Narrow(QueryText(request, HTTP_QUERY_RAW_HEADERS_CRLF));
   const auto firstEnd = raw.find("\r\n");
   job.statusLine = raw.substr(0, firstEnd);
   job.response.headers.clear();
   if (firstEnd != std::string::npos)
     for (const auto& line : HeaderLines(raw.substr(firstEnd + 2))) job.response.headers += line + "\r\n";
-  if (job.cookies) TakeCookies(job.response.headers, Lower(Narrow(address.host)), *job.store);
+  if (job.cookies) TakeCookies(job.response.headers, Lower(Narrow(address.host)), job.store);
   const bool followed = job.options.maxRedirects > 0 && IsRedirect(job.response.status) &&
                         !HeaderValue(job.response.headers, "Location").empty();
   if (method == "HEAD" || job.response.status >= 400 || followed) return true;
@@ -333,9 +343,9 @@ bool Exchange(Job& job, const std::wstring& url, const std::string& method, cons
     // A read returns only once its buffer is full, so it asks for what has
     // come: the activity of a slow but steady server is seen as it comes.
     DWORD available = 0, read = 0;
-    if (!InternetQueryDataAvailable(request.get(), &available, 0, 0)) return fail();
+    if (!InternetQueryDataAvailable(request, &available, 0, 0)) return fail();
     if (available == 0) return true;
-    if (!InternetReadFile(request.get(), buffer, std::min<DWORD>(available, sizeof buffer), &read)) return fail();
+    if (!InternetReadFile(request, buffer, std::min<DWORD>(available, sizeof buffer), &read)) return fail();
     if (read == 0) return true;
     job.Activity();
     if (received.size() + read > job.options.maxBodyBytes) {
@@ -347,7 +357,8 @@ bool Exchange(Job& job, const std::wstring& url, const std::string& method, cons
 }
 
 // The whole request on the worker thread: the exchanges of its redirects.
-void Work(Job& job) {
+void Work(const std::shared_ptr<Job>& shared) {
+  Job& job = *shared;
   std::wstring url = Widen(job.call.url);
   std::string method = job.call.method, body = job.call.body;
   const int maxRedirects = std::max(job.options.maxRedirects, 0);
@@ -368,8 +379,28 @@ void Work(Job& job) {
       body.clear();
     }
   }
-  std::lock_guard lock(job.mutex);
-  job.done = true;
+  {
+    std::lock_guard lock(job.mutex);
+    job.done = true;
+  }
+  job.changed.notify_all();
+  // After the results: closing may take long (see the file's head). When
+  // the caller gave up, it closed the session and with it every child.
+  // The caller no longer aborts once the results are final, so the flag
+  // stays as read here; the lock is not held while closing.
+  bool aborted;
+  {
+    std::lock_guard lock(job.mutex);
+    aborted = job.aborted;
+  }
+  if (!aborted) {
+    for (auto h = job.handles.rbegin(); h != job.handles.rend(); ++h) InternetCloseHandle(*h);
+    InternetCloseHandle(job.session);
+  }
+  {
+    std::lock_guard lock(job.mutex);
+    job.finished = true;
+  }
   job.changed.notify_all();
 }
 
@@ -421,11 +452,7 @@ HINTERNET OpenSession(const HttpRequestOptions& options) {
     session = InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PROXY, proxy.c_str(), L"<-loopback>", 0);
   }
   if (!session) return nullptr;
-  DWORD connect = options.connectTimeoutMs, read = options.readTimeoutMs;
-  InternetSetOptionW(session, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
-  InternetSetOptionW(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &read, sizeof read);
-  InternetSetOptionW(session, INTERNET_OPTION_SEND_TIMEOUT, &read, sizeof read);
-  InternetSetOptionW(session, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &read, sizeof read);
+  SetTimeouts(session, options);
   InternetSetStatusCallbackW(session, OnStatus);
   return session;
 }
@@ -437,12 +464,13 @@ HttpResponse WinInetHttpClient::Perform(const HttpCall& call, const HttpRequestO
     response.errorText = "Another request is running";
     return response;
   }
-  Job job;
+  auto shared = std::make_shared<Job>();
+  Job& job = *shared;
   job.call = call;
   job.options = options;
   if (call.keepCookies) keepCookies_ = true;
   job.cookies = keepCookies_;
-  job.store = &cookies_;
+  job.store = cookies_;
   job.session = OpenSession(options);
   if (!job.session) {
     response.error = HttpError::Other;
@@ -456,43 +484,57 @@ HttpResponse WinInetHttpClient::Perform(const HttpCall& call, const HttpRequestO
   // WinINet keeps the connect time-out itself; this is the backstop.
   const auto connectTimeout = std::chrono::milliseconds(options.connectTimeoutMs) + std::chrono::seconds(1);
   bool timedOut = false, connectTimedOut = false;
-  std::thread worker(Work, std::ref(job));
+  std::thread worker(Work, shared);
   for (;;) {
     PumpMessages();
-    {
-      std::unique_lock lock(job.mutex);
-      if (job.changed.wait_for(lock, kPoll, [&] { return job.done; })) break;
-      if (job.aborted) continue;
-      const bool late = job.connected ? Since(job.lastActivity) > readTimeout || Since(job.connectedAt) > totalTimeout
-                                      : Since(started) > connectTimeout;
-      if (!late) continue;
-      timedOut = job.connected;
-      connectTimedOut = !job.connected;
-      job.aborted = true;
-    }
-    // Closing the session ends the worker's blocked call (outside the lock,
-    // which the worker takes to close its own handles).
+    std::unique_lock lock(job.mutex);
+    if (job.changed.wait_for(lock, kPoll, [&] { return job.done; })) break;
+    const bool late = job.connected ? Since(job.lastActivity) > readTimeout || Since(job.connectedAt) > totalTimeout
+                                    : Since(started) > connectTimeout;
+    if (!late) continue;
+    timedOut = job.connected;
+    connectTimedOut = !job.connected;
+    job.aborted = true;
+    lock.unlock();
+    // Ends the worker's blocked call where WinINet can.
     InternetCloseHandle(job.session);
+    break;
   }
-  worker.join();
-  if (!job.aborted) InternetCloseHandle(job.session);
+  // A worker that ends soon is joined; one still closing is left to end on its own.
+  {
+    std::unique_lock lock(job.mutex);
+    for (auto waited = SteadyClock::now(); !job.finished && SteadyClock::now() - waited < kWorkerGrace;) {
+      lock.unlock();
+      PumpMessages();
+      lock.lock();
+      job.changed.wait_for(lock, kPoll, [&] { return job.finished; });
+    }
+    if (job.finished) {
+      lock.unlock();
+      worker.join();
+    } else {
+      worker.detach();
+    }
+  }
   busy_ = false;
-
+  if (timedOut || connectTimedOut) {
+    response.error = timedOut ? HttpError::Timeout : options.proxy.host.empty() ? HttpError::Connect : HttpError::Proxy;
+    response.errorText = timedOut ? "Read timed out." : ErrorText(ERROR_INTERNET_TIMEOUT);
+    return response;
+  }
+  // Done: the results are the worker's last writes, made before it said so.
+  cookies_ = std::move(job.store);
   response.status = job.response.status;
   response.headers = std::move(job.response.headers);
   response.url = job.response.url.empty() ? call.url : job.response.url;
   const bool proxied = !options.proxy.host.empty();
-  if (timedOut) {
-    response.error = HttpError::Timeout;
-    response.errorText = "Read timed out.";
-  } else if (job.tooLarge) {
+  if (job.tooLarge) {
     response.error = HttpError::TooLarge;
     response.errorText = "Reply too large (more than " + std::to_string(options.maxBodyBytes) + " bytes)";
-  } else if (connectTimedOut) {
-    response.error = proxied ? HttpError::Proxy : HttpError::Connect;
-    response.errorText = ErrorText(ERROR_INTERNET_TIMEOUT);
   } else if (job.lastError) {
-    response.error = Classify(job.lastError, proxied, job.connected);
+    // A connection WinINet dropped after a silence as long as the read time-out timed out.
+    const bool silent = job.connected && Since(job.lastActivity) >= readTimeout;
+    response.error = silent ? HttpError::Timeout : Classify(job.lastError, proxied, job.connected);
     response.errorText = response.error == HttpError::Timeout ? "Read timed out." : ErrorText(job.lastError);
   } else if (job.tooManyRedirects) {
     response.error = HttpError::Status;
