@@ -28,19 +28,20 @@ std::vector<std::string> HeaderLines(const std::string& lines) {
   return out;
 }
 
-HttpCall GetCall(const std::string& url) {
+HttpResponse CallHttpClient::Get(const std::string& url, const HttpRequestOptions& options) {
   HttpCall call;
   call.url = url;
-  return call;
+  return Perform(call, options);
 }
 
-HttpCall FormPostCall(const std::string& url, const std::string& body) {
+HttpResponse CallHttpClient::PostForm(const std::string& url, const std::string& body,
+                                      const HttpRequestOptions& options) {
   HttpCall call;
   call.method = "POST";
   call.url = url;
   call.body = body;
   call.headers = "Content-Type: application/x-www-form-urlencoded\r\n";
-  return call;
+  return Perform(call, options);
 }
 
 bool SendsBody(const HttpCall& call) { return call.method != "GET" && call.method != "HEAD"; }

@@ -103,20 +103,13 @@ class Headers {
   curl_slist* list_ = nullptr;
 };
 
-class CurlHttpClient final : public HttpClient {
+class CurlHttpClient final : public CallHttpClient {
  public:
   CurlHttpClient() { GlobalInit(); }
   ~CurlHttpClient() override { Disconnect(); }
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
-  HttpResponse Get(const std::string& url, const HttpRequestOptions& options) override {
-    return Perform(GetCall(url), options);
-  }
-  HttpResponse PostForm(const std::string& url, const std::string& body, const HttpRequestOptions& options) override {
-    return Perform(FormPostCall(url, body), options);
-  }
-  HttpResponse Send(const HttpCall& call, const HttpRequestOptions& options) override { return Perform(call, options); }
   void Disconnect() override {
     if (busy_) return;  // the running request ends on its own
     if (multi_) curl_multi_cleanup(multi_);
@@ -127,7 +120,7 @@ class CurlHttpClient final : public HttpClient {
   }
 
  private:
-  HttpResponse Perform(const HttpCall& call, const HttpRequestOptions& options);
+  HttpResponse Perform(const HttpCall& call, const HttpRequestOptions& options) override;
   void Configure(const HttpCall& call, const HttpRequestOptions& options, Transfer& t, Headers& headers);
   void ConfigureBody(const HttpCall& call, const HttpRequestOptions& options, Headers& headers);
   CURLcode Run(const HttpRequestOptions& options, Transfer& t, bool& timedOut);

@@ -309,7 +309,7 @@ bool Exchange(Job& job, const std::wstring& url, const std::string& method, cons
     HttpAddRequestHeadersW(request, wide.c_str(), static_cast<DWORD>(wide.size()),
                            HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
   }
-  const bool withBody = method != "GET" && method != "HEAD";
+  const bool withBody = SendsBody(hop);
   if (!HttpSendRequestW(request, nullptr, 0, withBody ? const_cast<char*>(body.data()) : nullptr,
                         withBody ? static_cast<DWORD>(body.size()) : 0))
     return fail();
@@ -417,15 +417,8 @@ HttpError Classify(DWORD code, bool proxied, bool connected) {
   }
 }
 
-class WinInetHttpClient final : public HttpClient {
+class WinInetHttpClient final : public CallHttpClient {
  public:
-  HttpResponse Get(const std::string& url, const HttpRequestOptions& options) override {
-    return Perform(GetCall(url), options);
-  }
-  HttpResponse PostForm(const std::string& url, const std::string& body, const HttpRequestOptions& options) override {
-    return Perform(FormPostCall(url, body), options);
-  }
-  HttpResponse Send(const HttpCall& call, const HttpRequestOptions& options) override { return Perform(call, options); }
   // Every request has a session of its own, so only the cookies are kept.
   void Disconnect() override {
     if (busy_) return;  // the running request ends on its own
@@ -434,22 +427,23 @@ class WinInetHttpClient final : public HttpClient {
   }
 
  private:
-  HttpResponse Perform(const HttpCall& call, const HttpRequestOptions& options);
+  HttpResponse Perform(const HttpCall& call, const HttpRequestOptions& options) override;
   bool busy_ = false;
   bool keepCookies_ = false;
   std::vector<Cookie> cookies_;
 };
 
 HINTERNET OpenSession(const HttpRequestOptions& options) {
-  const std::wstring agent = Widen(options.userAgent);
+  const std::wstring wideAgent = Widen(options.userAgent);
+  const wchar_t* agent = wideAgent.empty() ? nullptr : wideAgent.c_str();  // none rather than an empty one
   HINTERNET session;
   if (options.proxy.host.empty()) {
-    session = InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    session = InternetOpenW(agent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
   } else {
     const std::wstring proxy = Widen(options.proxy.host + ":" + std::to_string(options.proxy.port));
     // "<-loopback>": a proxy on this machine's own addresses is used too,
     // where the system would go round it.
-    session = InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PROXY, proxy.c_str(), L"<-loopback>", 0);
+    session = InternetOpenW(agent, INTERNET_OPEN_TYPE_PROXY, proxy.c_str(), L"<-loopback>", 0);
   }
   if (!session) return nullptr;
   SetTimeouts(session, options);
