@@ -36,7 +36,10 @@ bool RequestWindowClose(const std::string& className);
 namespace window_marker {
 inline constexpr const char* kExtension = ".window";
 inline constexpr const char* kCloseExtension = ".close";
-std::string Folder();  // ends in the separator
+// Ends in the separator: beside the registry substitute, so that one registry
+// folder is one desktop; on Windows, whose registry is the machine's, in the
+// user's temporary folder.
+std::string Folder();
 // The path without extension of a new marker of this process.
 std::string NewBase(const std::string& className);
 // True while the marker's owner lives (each system's own lock).
