@@ -48,7 +48,18 @@ std::string QuoteCommandLine(const std::vector<std::string>& words) {
     }
     line += '"';
     std::size_t backslashes = 0;
-    for (const char c : word) {
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      const char c = word[i];
+      // A double-byte character of the mail client's code page (CP932) is
+      // copied whole: its second byte may be 0x5C, which is no backslash.
+      const auto lead = static_cast<unsigned char>(c);
+      if (((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) && i + 1 < word.size()) {
+        line.append(backslashes, '\\');
+        backslashes = 0;
+        line += c;
+        line += word[++i];
+        continue;
+      }
       if (c == '\\') {
         ++backslashes;
         continue;

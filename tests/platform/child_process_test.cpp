@@ -34,6 +34,7 @@ TEST(QuoteCommandLine, QuotesOnlyWhatTheRuntimeWouldSplitOrUnescape) {
       {{"C:\\with space\\"}, "\"C:\\with space\\\\\""},  // the trailing backslash must not escape the quote
       {{"a\\\\\"b"}, "\"a\\\\\\\\\\\"b\""},              // two backslashes before a quote: four, then \"
       {{"tab\there"}, "\"tab\there\""},
+      {{"\x95\x5c \x95\x5c"}, "\"\x95\x5c \x95\x5c\""},  // CP932 characters ending in 0x5C are no backslashes
   };
   for (const auto& c : cases) EXPECT_EQ(platform::QuoteCommandLine(c.words), c.line) << c.line;
 }
