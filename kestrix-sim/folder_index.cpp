@@ -1,9 +1,10 @@
 #include "kestrix-sim/folder_index.hpp"
 
-#include <ctime>
+#include <cstdio>
 
 #include "kestrix-sim/converters.hpp"
 #include "kestrix-sim/message.hpp"
+#include "platform/clock.hpp"
 
 namespace kestrix {
 namespace {
@@ -90,12 +91,11 @@ IndexEntry MakeIndexEntry(const std::string& file, const std::string& message) {
   return e;
 }
 
+// The system's local time (not a clock a test may have set for the plug-ins).
 std::string NowText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  ::localtime_r(&now, &tm);
+  const platform::DateTime t = platform::SystemClock().Now();
   char buf[32];
-  std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S", &tm);
+  std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   return buf;
 }
 

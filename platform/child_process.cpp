@@ -3,6 +3,15 @@
 
 namespace platform {
 
+void ChildProcess::SetEnvironment(const std::string& name, const std::string& value) {
+  for (auto& [n, v] : environment_)
+    if (n == name) {
+      v = value;
+      return;
+    }
+  environment_.emplace_back(name, value);
+}
+
 std::optional<std::string> ChildProcess::ReadLine() {
   for (;;) {
     const auto end = pending_.find('\n');

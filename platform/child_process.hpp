@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -24,6 +25,10 @@ class ChildProcess final {
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // A variable the programs started later get on top of this process's
+  // environment (replacing one of the same name).
+  void SetEnvironment(const std::string& name, const std::string& value);
 
   // Starts `program` (a path) with `arguments`; its standard input is empty.
   // False, with the reason in `error`, when it cannot be started or a child
@@ -53,6 +58,7 @@ class ChildProcess final {
   struct State;
   std::unique_ptr<State> state_;
   std::string pending_;  // output read past the last line handed out
+  std::vector<std::pair<std::string, std::string>> environment_;
 };
 
 // The command line from which a Windows program's C runtime (and

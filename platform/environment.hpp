@@ -7,5 +7,7 @@ namespace platform {
 // Sets `name` to `value` for this process (std::getenv sees it) and for the
 // programs it starts later. False when the system refuses.
 bool SetEnvironmentValue(const std::string& name, const std::string& value);
+// Removes `name` from the environment; true when it is gone.
+bool RemoveEnvironmentValue(const std::string& name);
 
 }  // namespace platform

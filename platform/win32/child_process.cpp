@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cwchar>
+
 #include "platform/child_process.hpp"
 #include "platform/files.hpp"
 #include "platform/win32/stop_event.hpp"
@@ -34,6 +36,27 @@ HANDLE InheritableCopy(DWORD which) {
 }
 
 constexpr DWORD kPoliteStopMs = 5000;
+
+// This process's environment block with `extra` in place of variables of
+// the same name (compared without case, as Windows does); empty when there
+// is nothing to change, so the child simply inherits ours.
+std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::string>>& extra) {
+  if (extra.empty()) return {};
+  std::vector<std::wstring> names;
+  for (const auto& [name, value] : extra) names.push_back(win32::Widen(name) + L"=");
+  std::wstring block;
+  if (wchar_t* own = ::GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = own; *entry; entry += std::wcslen(entry) + 1) {
+      bool replaced = false;
+      for (const auto& prefix : names) replaced = replaced || ::_wcsnicmp(entry, prefix.c_str(), prefix.size()) == 0;
+      if (!replaced) block.append(entry).push_back(L'\0');
+    }
+    ::FreeEnvironmentStringsW(own);
+  }
+  for (std::size_t i = 0; i < extra.size(); ++i) block.append(names[i] + win32::Widen(extra[i].second)).push_back(L'\0');
+  block.push_back(L'\0');
+  return block;
+}
 
 }  // namespace
 
@@ -104,8 +127,10 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   if (listReady) startup.lpAttributeList = attributes;
 
   PROCESS_INFORMATION info{};
+  std::wstring environment = EnvironmentBlock(environment_);
+  const DWORD flags = CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT | (listReady ? EXTENDED_STARTUPINFO_PRESENT : 0);
   const BOOL started = ::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, listReady ? TRUE : FALSE,
-                                        CREATE_NEW_PROCESS_GROUP | (listReady ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr, nullptr,
+                                        flags, environment.empty() ? nullptr : environment.data(), nullptr,
                                         &startup.StartupInfo, &info);
   const std::string failure = started ? "" : LastErrorText();
   if (listReady) ::DeleteProcThreadAttributeList(attributes);

@@ -14,4 +14,7 @@ bool SetEnvironmentValue(const std::string& name, const std::string& value) {
   return ::_wputenv_s(win32::Widen(name).c_str(), win32::Widen(value).c_str()) == 0;
 }
 
+// An empty value removes the variable.
+bool RemoveEnvironmentValue(const std::string& name) { return SetEnvironmentValue(name, ""); }
+
 }  // namespace platform

@@ -2,8 +2,6 @@
 // first run has them, and the day's statistics they leave.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,10 +18,10 @@ std::string Sample(const std::string& name) { return std::string(SPARREL_SAMPLES
 
 // The exit status of a run. The sanitizers' leak report at exit would replace it.
 int Status(const test::SimSession& sim, const std::string& args, std::string* out = nullptr) {
-  int rc = -1;
-  const std::string text = sim.Run(args, &rc);
+  int status = -1;
+  const std::string text = sim.Run(args, &status);
   if (out) *out = text;
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return status;
 }
 
 // Today's SpamMail, ReciveMail and Ratio(%) cells of this year's statistics sheet.

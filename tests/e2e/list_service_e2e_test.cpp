@@ -168,11 +168,9 @@ TEST(ListServiceE2E, ASituationCheckAnsweredNoRegistersNothing) {
   const std::string script = sim.Data() + "/script.txt";
   std::ofstream(script) << "run 'Spam登録状況調査' --select inbox/00000001.eml\ntick 2\n";
   // Nobody answers: the question takes its default, which kestrix-sim shows.
-  const std::string out = sim.Data() + "/out.txt";
-  const std::string command = sim.environment + "KESTRIX_OFFLINE=0 " + SPARREL_BIN_DIR + "/kestrix-sim --data " +
-                              sim.Data() + " --no-exe-plugins script " + script + " </dev/null >" + out + " 2>&1";
-  [[maybe_unused]] const int status = std::system(command.c_str());
-  const std::string shown = test::SimSession::Read(out);
+  sim.environment += "KESTRIX_OFFLINE=0 ";
+  sim.answerYes = false;
+  const std::string shown = sim.Run("script " + script);
   EXPECT_NE(shown.find("[box 登録状況の確認] (?)"), std::string::npos) << shown;
   EXPECT_NE(shown.find("が送信されます。 [Yes/No] (default No) -> No"), std::string::npos) << shown;
   EXPECT_EQ(server.Get("/admin/counts"), "");

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/environment.hpp"
+
 namespace {
 
 using platform::ChildProcess;
@@ -54,6 +56,21 @@ TEST(ChildProcess, ArgumentsArriveUnchanged) {
   EXPECT_EQ(child.Wait(10s), 0);
   ASSERT_EQ(got.size(), words.size());
   for (std::size_t i = 0; i < words.size(); ++i) EXPECT_EQ(got[i], "arg:" + Hex(words[i])) << i;
+}
+
+TEST(ChildProcess, EnvironmentIsOursWithTheChildsOwnOnTop) {
+  ASSERT_TRUE(platform::SetEnvironmentValue("SPARREL_CHILD_INHERITED", "ours"));
+  ASSERT_TRUE(platform::SetEnvironmentValue("SPARREL_CHILD_REPLACED", "ours"));
+  ChildProcess child;
+  child.SetEnvironment("SPARREL_CHILD_REPLACED", "the child's");
+  child.SetEnvironment("SPARREL_CHILD_NEW", "a=b c");
+  ASSERT_TRUE(child.Start(kChild, {"env", "SPARREL_CHILD_INHERITED", "SPARREL_CHILD_REPLACED", "SPARREL_CHILD_NEW"},
+                          ChildProcess::Output::Capture));
+  std::vector<std::string> lines;
+  while (const auto line = child.ReadLine()) lines.push_back(*line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"SPARREL_CHILD_INHERITED=ours", "SPARREL_CHILD_REPLACED=the child's",
+                                             "SPARREL_CHILD_NEW=a=b c"}));
+  EXPECT_EQ(child.Wait(10s), 0);
 }
 
 TEST(ChildProcess, ExitCodesOutputStreamsAndStops) {

@@ -20,19 +20,26 @@ inline bool SparrelToolBuilt() {
 #endif
 }
 
-// Standard output and error of `sparrel-tool ARGS`; its exit status in
-// `status` (-1 when it could not run or did not end normally).
-inline std::string RunSparrelTool(const std::vector<std::string>& args, int* status = nullptr) {
-  platform::ChildProcess tool;
+// Runs `program` with `args` in `child` (its environment set already) to
+// its end: its standard output and error (or why it could not start), its
+// exit status in `status` (-1 when it could not run or did not end normally).
+inline std::string RunToEnd(platform::ChildProcess& child, const std::string& program,
+                            const std::vector<std::string>& args, int* status) {
   std::string out;
-  if (!tool.Start(BuiltProgram("sparrel-tool"), args, platform::ChildProcess::Output::CaptureWithErrors, &out)) {
+  if (!child.Start(program, args, platform::ChildProcess::Output::CaptureWithErrors, &out)) {
     if (status) *status = -1;
     return out;
   }
-  out = tool.ReadAllOutput();
-  const int code = tool.Wait().value_or(-1);
+  out = child.ReadAllOutput();
+  const int code = child.Wait().value_or(-1);
   if (status) *status = code;
   return out;
+}
+
+// Standard output and error of `sparrel-tool ARGS`; its exit status in `status`.
+inline std::string RunSparrelTool(const std::vector<std::string>& args, int* status = nullptr) {
+  platform::ChildProcess tool;
+  return RunToEnd(tool, BuiltProgram("sparrel-tool"), args, status);
 }
 
 }  // namespace sparrel::test
