@@ -147,9 +147,12 @@ get_sources() {
 apt_options=(-q -o "Dir::Etc::SourceList=$deps/apt/sources.list" -o "Dir::Etc::SourceParts=$deps/apt/parts"
   -o "Dir::State::Lists=$deps/apt/lists" -o "Dir::Cache=$deps/apt/cache"
   -o "Debug::NoLocking=1" -o "APT::Sandbox::User=root")
-step "sources of bzip2 and gumbo-parser"
+step "sources of bzip2, gumbo-parser and cpp-httplib"
 get_sources bzip2
 get_sources gumbo-parser
+# Debian's libcpp-httplib-dev is a compiled library's header; the sources
+# hold the header-only form, which the Windows build uses.
+get_sources cpp-httplib
 
 # Builds both libraries for one architecture into build-win-deps/TRIPLE/
 # (include/ and lib/), with our own compile lines: the sources' own build
@@ -183,18 +186,26 @@ build_deps() {
   "$triple-ar" rcs "$prefix/lib/libgumbo.a" "${objs[@]}"
   cp "$gumbo/src/gumbo.h" "$gumbo/src/tag_enum.h" "$prefix/include/"
 }
+httplib_header() {
+  local dir
+  dir=$(compgen -G "$deps/src/cpp-httplib-*/" | head -n 1)
+  mkdir -p "$deps/httplib"
+  cp "${dir%/}/httplib.h" "$deps/httplib/"
+}
 
 # --- msgcat for this machine ----------------------------------------------------------
 step "msgcat (native)"
 cmake -S tools -B build-win-tools -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-win-tools -j"$jobs" --target msgcat >/dev/null
 msgcat=$root/build-win-tools/msgcat
+httplib_header
 
 configure() {
   local dir=$1 toolchain=$2 triple=$3 type=$4
   shift 4
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$toolchain" -DCMAKE_BUILD_TYPE="$type" \
-    -DSPARREL_WERROR=ON -DSPARREL_HOST_MSGCAT="$msgcat" -DSPARREL_WIN_DEPS="$deps/$triple" "$@" >/dev/null
+    -DSPARREL_WERROR=ON -DSPARREL_HOST_MSGCAT="$msgcat" -DSPARREL_WIN_DEPS="$deps/$triple" \
+    -DSPARREL_HTTPLIB_INCLUDE="$deps/httplib" "$@" >/dev/null
 }
 
 status=0
