@@ -1,9 +1,16 @@
 // The console a program was started from.
 #pragma once
+#include <istream>
 
 namespace platform {
 
 // True when standard input is a terminal a person types into.
 bool StandardInputIsTerminal();
+// Makes the console show the UTF-8 that programs of ours write (on Windows
+// its code pages become UTF-8; terminals elsewhere take UTF-8 already).
+void UseUtf8Console();
+// What a person types, as UTF-8 lines: on Windows read from the console as
+// wide characters, so no code page loses any; standard input otherwise.
+std::istream& ConsoleInput();
 
 }  // namespace platform

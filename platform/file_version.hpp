@@ -26,8 +26,11 @@ struct FileVersion {
 // "1.2" or "1.2.0.3"; missing parts are 0; nullopt when it does not start with a digit.
 std::optional<FileVersion> ParseFileVersion(std::string_view text);
 std::string FileVersionText(const FileVersion& version);
-// The version stamped in the file, nullopt when it has none or cannot be read.
+// The version the file carries (on Windows its version resource, else the
+// stamp), nullopt when it has none or cannot be read.
 std::optional<FileVersion> ReadFileVersion(const std::string& path);
+// The version stamp alone.
+std::optional<FileVersion> StampedFileVersion(const std::string& path);
 
 struct VersionedInstall {
   enum class Result { Installed, KeptNewer, Failed };

@@ -7,6 +7,7 @@
 // for as long as its owner lives: a crashed owner leaves no window behind.
 // A close request is a second file that the owner looks for while it waits.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -18,11 +19,11 @@ class MainWindow final {
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
-  bool Shown() const { return fd_ >= 0; }  // false when the desktop could not list it
+  bool Shown() const { return marker_ != -1; }  // false when the desktop could not list it
   bool CloseRequested() const;
 
  private:
-  int fd_ = -1;
+  std::intptr_t marker_ = -1;  // the open marker: a descriptor, or a handle on Windows
   std::string base_;  // marker path without its extension
 };
 
@@ -30,5 +31,19 @@ class MainWindow final {
 bool WindowClassOpen(const std::string& className);
 // Asks every open window of the class to close; false when none is open.
 bool RequestWindowClose(const std::string& className);
+
+// The markers, shared by both systems' windows.
+namespace window_marker {
+inline constexpr const char* kExtension = ".window";
+inline constexpr const char* kCloseExtension = ".close";
+// Ends in the separator: beside the registry substitute, so that one registry
+// folder is one desktop; on Windows, whose registry is the machine's, in the
+// user's temporary folder.
+std::string Folder();
+// The path without extension of a new marker of this process.
+std::string NewBase(const std::string& className);
+// True while the marker's owner lives (each system's own lock).
+bool Held(const std::string& path);
+}  // namespace window_marker
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <deque>
 
+#include "platform/system_desktop.hpp"
+
 namespace platform {
 namespace {
 std::deque<std::function<void()>>& queue() {
@@ -12,7 +14,10 @@ std::deque<std::function<void()>>& queue() {
 
 void PostEvent(std::function<void()> event) { queue().push_back(std::move(event)); }
 
+// The system's window messages first (a dialog, the network's progress), then
+// the mail client's events.
 std::size_t PumpMessages() {
+  DispatchSystemMessages();
   std::size_t n = queue().size();
   std::size_t ran = 0;
   while (n-- > 0 && !queue().empty()) {

@@ -1,7 +1,8 @@
-// A named system lock with a small named shared block: the mutex is a lock
-// file taken with flock (so two holders conflict even inside one process, as
-// two handles of a named mutex do across threads), the block is kept by name
-// for the whole process.
+// A named system lock with a small named shared block. Two holders conflict
+// even inside one process and one thread. On POSIX the mutex is a lock file
+// taken with flock and the block is kept by name for the whole process; on
+// Windows they are a named mutex and a named file mapping, shared between
+// processes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,11 @@ class NamedLock {
   bool Held() const { return held_; }
 
  private:
+  struct Handles;  // the Windows objects behind the lock
+  bool TryTake(std::uint32_t waitMs);  // Windows: one wait for the mutex
+
   int fd_ = -1;
+  Handles* handles_ = nullptr;
   bool held_ = false;
   bool blockWasNew_ = false;
   unsigned char* block_ = nullptr;

@@ -1,8 +1,13 @@
-// Registry substitute: a file-backed store with a current-user and a machine
-// hive. The folder comes from the environment variable KESTRIX_REGISTRY (so a
-// test or the substitute mail client can point it at a temporary folder),
-// else ~/.config/kestrix-registry/ (none when the user's own folder is
-// unknown: then nothing is read and writes fail). Each hive is a profile file whose
+// The registry's current-user and machine hives. Keys are paths with '\\'
+// between their parts; names and values are texts. On Windows these are the
+// real HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE (a number value reads as its
+// decimal text, a write stores a string value).
+//
+// On POSIX a file-backed substitute stands in. Its folder comes from the
+// environment variable KESTRIX_REGISTRY (so a test or the substitute mail
+// client can point it at a temporary folder), else
+// ~/.config/kestrix-registry/ (none when the user's own folder is unknown:
+// then nothing is read and writes fail). Each hive is a profile file whose
 // sections are key paths and whose keys are value names.
 #pragma once
 #include <optional>
@@ -12,6 +17,7 @@ namespace platform {
 
 enum class Hive { CurrentUser, LocalMachine };
 
+// The substitute's folder; empty on Windows, where the registry is the system's.
 std::string RegistryFolder();
 std::optional<std::string> RegistryRead(Hive hive, const std::string& key, const std::string& name);
 bool RegistryWrite(Hive hive, const std::string& key, const std::string& name, const std::string& value);

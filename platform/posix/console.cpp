@@ -2,8 +2,14 @@
 
 #include <unistd.h>
 
+#include <iostream>
+
 namespace platform {
 
 bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+void UseUtf8Console() {}
+
+std::istream& ConsoleInput() { return std::cin; }
 
 }  // namespace platform

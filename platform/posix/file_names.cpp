@@ -1,6 +1,5 @@
 #include "platform/file_names.hpp"
 
-#include <algorithm>
 #include <filesystem>
 
 #include "platform/files.hpp"
@@ -9,8 +8,6 @@ namespace fs = std::filesystem;
 
 namespace platform {
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 // The entry of `folder` whose name matches `name` without regard to case.
 std::string FindNoCase(const fs::path& folder, const std::string& name) {
@@ -26,10 +23,9 @@ std::string FindNoCase(const fs::path& folder, const std::string& name) {
 
 }  // namespace
 
-bool SameNameNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
+fs::path FileSystemPath(const std::string& path) { return fs::path(NativePath(path)); }
+
+std::string PathText(const fs::path& path) { return path.string(); }
 
 std::string ResolvePathCase(const std::string& path) {
   const std::string native = NativePath(path);

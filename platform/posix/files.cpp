@@ -16,6 +16,8 @@
 #include <limits>
 #include <random>
 
+#include "platform/temporary_name.hpp"
+
 namespace fs = std::filesystem;
 
 namespace platform {
@@ -69,16 +71,6 @@ std::optional<std::string> ReadFile(const std::string& path) {
 
 namespace {
 
-// Temporary names: target name + kTempMarker + pid + "." + 8 hexadecimal
-// digits. The pid lets the start-up clean-up leave alone the temporary of a
-// write that another process is still doing.
-constexpr std::string_view kTempMarker = ".~tmp.";
-
-WriteProbe& Probe() {
-  static WriteProbe probe;
-  return probe;
-}
-
 bool WriteAll(int fd, const std::string& data) {
   const char* p = data.data();
   std::size_t left = data.size();
@@ -104,14 +96,6 @@ std::optional<fs::path> FinalTarget(fs::path p) {
     p = link.is_absolute() ? link : p.parent_path() / link;
   }
   return std::nullopt;
-}
-
-std::string RandomSuffix() {
-  static std::random_device device;
-  static std::mt19937_64 random(device());
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(random() & 0xFFFFFFFFu));
-  return buf;
 }
 
 // The rights the new file gets: those of the file it replaces (mode, and the
@@ -143,10 +127,10 @@ Rights RightsFor(const fs::path& target, bool ownerOnly) {
 // whenever the final rights are not the default ones, so its contents are
 // never readable by more users than the target's.
 int CreateTemporary(const fs::path& target, const Rights& rights, std::string& name) {
-  const std::string stem = target.string() + std::string(kTempMarker) + std::to_string(::getpid()) + ".";
+  const std::string stem = temporary_name::Stem(target.string(), ::getpid());
   const mode_t mode = (rights.keep || rights.ownerOnly) ? 0600 : 0666;  // 0666: less the umask, as any new file
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = stem + RandomSuffix();
+    name = stem + temporary_name::RandomSuffix();
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -182,42 +166,13 @@ bool WriteThroughTemp(const std::string& path, const std::string& data, bool own
   if (fd < 0) return false;
   bool ok = ApplyRights(fd, rights) && WriteAll(fd, data) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
-  if (ok && Probe()) ok = Probe()(temp);
+  if (ok && temporary_name::Probe()) ok = temporary_name::Probe()(temp);
   if (!ok || ::rename(temp.c_str(), target->c_str()) != 0) {
     ::unlink(temp.c_str());
     return false;
   }
   FlushFolder(target->parent_path());
   return true;
-}
-
-bool AllOf(std::string_view s, int (*pred)(int)) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [pred](char c) { return pred(static_cast<unsigned char>(c)) != 0; });
-}
-
-// A temporary name: the target's name and the writer's pid, or nullopt.
-// Besides today's form this knows the one earlier versions left
-// (target + ".tmp" + pid), so that their leftovers go too.
-struct TempName {
-  std::string_view target;
-  long pid = 0;
-};
-
-std::optional<TempName> ParseTempName(std::string_view name) {
-  if (const auto at = name.rfind(kTempMarker); at != std::string_view::npos && at > 0) {
-    const std::string_view rest = name.substr(at + kTempMarker.size());
-    const auto dot = rest.find('.');
-    if (dot == std::string_view::npos || !AllOf(rest.substr(0, dot), ::isdigit) || rest.size() - dot - 1 != 8 ||
-        !AllOf(rest.substr(dot + 1), ::isxdigit))
-      return std::nullopt;
-    return TempName{name.substr(0, at), std::atol(std::string(rest.substr(0, dot)).c_str())};
-  }
-  if (const auto at = name.rfind(".tmp"); at != std::string_view::npos && at > 0) {
-    const std::string_view digits = name.substr(at + 4);
-    if (!AllOf(digits, ::isdigit) || digits.size() > 10) return std::nullopt;
-    return TempName{name.substr(0, at), std::atol(std::string(digits).c_str())};
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -244,16 +199,12 @@ bool IsLink(const std::string& path) {
 bool WriteFileAtomic(const std::string& path, const std::string& data) { return WriteThroughTemp(path, data, false); }
 bool WritePrivateFile(const std::string& path, const std::string& data) { return WriteThroughTemp(path, data, true); }
 
-void SetWriteProbe(WriteProbe probe) { Probe() = std::move(probe); }
-
-bool IsWriteTemporaryName(std::string_view name) { return ParseTempName(name).has_value(); }
-
 std::vector<std::string> RemoveLeftoverTemporaries(const std::string& folder, std::string_view targetPrefix) {
   std::vector<std::string> removed;
   std::error_code ec;
   for (fs::directory_iterator it(NativePath(folder), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    const auto temp = ParseTempName(name);
+    const auto temp = temporary_name::Parse(name);
     if (!temp || !temp->target.starts_with(targetPrefix) || !it->is_regular_file(ec) || OtherProcessRunning(temp->pid))
       continue;
     if (::unlink(it->path().c_str()) == 0) removed.push_back(name);

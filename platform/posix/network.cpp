@@ -8,11 +8,6 @@
 
 namespace platform {
 
-bool OfflineRequested() {
-  const char* off = std::getenv("KESTRIX_OFFLINE");
-  return off && std::strcmp(off, "1") == 0;
-}
-
 bool SystemNetwork::Connected() {
   if (OfflineRequested()) return false;
   if (const char* off = std::getenv("KESTRIX_OFFLINE"); off && std::strcmp(off, "0") == 0) return true;

@@ -1,9 +1,8 @@
 #include "plugin/core/random_id.hpp"
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 
+#include "platform/md5.hpp"
 #include "plugin/core/date_time.hpp"
 
 namespace sparrel {
@@ -25,13 +24,10 @@ std::string RandomIdSeedText(std::mt19937& random, const platform::DateTime& now
 }
 
 std::string Md5Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
   std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
+  for (const char byte : platform::Md5Digest(bytes)) {
     char buf[3];
-    std::snprintf(buf, sizeof buf, "%02x", digest[i]);
+    std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned char>(byte));
     hex += buf;
   }
   return hex;

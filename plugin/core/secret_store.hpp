@@ -1,8 +1,7 @@
 // Per-user protection of stored secrets (the proxy and SpamCop passwords). A
-// protected value is "PROT:" + Base64(nonce | AES-256-GCM ciphertext | tag)
-// under a key kept in a file that only its owner can read, in the user's own
-// configuration folder; it cannot be read back by another user or on another
-// machine. Older installations stored the proxy password as its Base64 text
+// protected value is "PROT:" + Base64 of the platform's protected blob
+// (platform/protected_data.hpp); it cannot be read back by another user or
+// on another machine. Older installations stored the proxy password as its Base64 text
 // and the SpamCop password in the clear; both forms are still read.
 #pragma once
 #include <optional>
@@ -20,7 +19,8 @@ std::optional<std::string> ProtectSecret(const std::string& secret);
 // nullopt when a protected value cannot be opened (another user's key, damage).
 std::optional<std::string> UnprotectSecret(const std::string& stored, OlderSecretForm older);
 bool IsProtectedSecret(const std::string& stored);
-// Empty when the user's own configuration folder is unknown.
+// The per-user key file (POSIX); empty when the user's own configuration
+// folder is unknown, and on Windows.
 std::string SecretKeyPath();
 
 }  // namespace sparrel

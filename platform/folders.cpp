@@ -10,10 +10,13 @@ namespace fs = std::filesystem;
 namespace platform {
 namespace {
 
-std::string WithoutTrailingSeparators(std::string path) {
-  path = NativePath(path);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
+// The folder's path without the separators it may end in (a drive's root keeps its own).
+fs::path WithoutTrailingSeparators(const std::string& path) {
+  std::string text = NativePath(path);
+  while (text.size() > 1 && (text.back() == '/' || text.back() == kSeparator) &&
+         !(text.size() == 3 && text[1] == ':'))
+    text.pop_back();
+  return FileSystemPath(text);
 }
 
 }  // namespace
@@ -26,7 +29,7 @@ bool CreateFolder(const std::string& path) {
 
 bool FolderIsEmpty(const std::string& path) {
   std::error_code ec;
-  const std::string native = WithoutTrailingSeparators(path);
+  const fs::path native = WithoutTrailingSeparators(path);
   return fs::is_directory(native, ec) && fs::is_empty(native, ec) && !ec;
 }
 
@@ -37,10 +40,10 @@ bool RemoveFolderIfEmpty(const std::string& path) {
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {
-  const std::string x = WithoutTrailingSeparators(a), y = WithoutTrailingSeparators(b);
+  const fs::path x = WithoutTrailingSeparators(a), y = WithoutTrailingSeparators(b);
   std::error_code ec;
   if (fs::equivalent(x, y, ec) && !ec) return true;
-  return SameNameNoCase(x, y);
+  return SameNameNoCase(PathText(x), PathText(y));
 }
 
 bool LeadsInside(const std::string& path, const std::string& folder) {
