@@ -5,10 +5,11 @@
 #                                 [--target NAME]...
 #
 # Installs the cross compilers, wine and dpkg-dev when they are missing,
-# fetches Debian's source packages of bzip2 and gumbo-parser (apt-get source,
-# through a private sources list beside them, so the machine's apt
-# configuration stays as it is) into build-win-deps/, builds both libraries
-# for each architecture there, then configures and builds:
+# fetches Debian's source packages of bzip2, gumbo-parser and cpp-httplib
+# (apt-get source, through a private sources list beside them, so the
+# machine's apt configuration stays as it is) into build-win-deps/, builds
+# bzip2 and gumbo for each architecture there (cpp-httplib is one header),
+# then configures and builds:
 #   build-win64/  x86_64: the plug-in DLL, kestrix-sim.exe, nestwing.exe,
 #                 sparrel-tool.exe, the servers and the test programs
 #                 (GoogleTest from /usr/src/googletest); its tests run under
@@ -23,7 +24,9 @@
 #   --no-install   do not install missing packages (the check still runs)
 #   --jobs N       parallel jobs (default: the number of processors)
 #   --target NAME  build only these targets of the x86_64 build (repeatable)
-# Environment: CMAKE_C_COMPILER_LAUNCHER / CMAKE_CXX_COMPILER_LAUNCHER (ccache,
+# Environment: SPARREL_SOURCES_FALLBACK_SUITE (default trixie) is the suite of
+# the same archive asked for a source package whose files the machine's own
+# suite lacks there; CMAKE_C_COMPILER_LAUNCHER / CMAKE_CXX_COMPILER_LAUNCHER (ccache,
 # /root/ccache-env.sh) are used by both builds; SPARREL_WIN_BUILD_TYPE sets the
 # x86_64 build type (default Debug), SPARREL_WIN32_BUILD_TYPE the i686 one
 # (default Release).
