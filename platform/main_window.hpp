@@ -36,7 +36,9 @@ bool RequestWindowClose(const std::string& className);
 namespace window_marker {
 inline constexpr const char* kExtension = ".window";
 inline constexpr const char* kCloseExtension = ".close";
-std::string Folder();  // ends in the separator
+// Ends in the separator: in the substitute desktop's folder (RegistryFolder),
+// so that one such folder is one desktop.
+std::string Folder();
 // The path without extension of a new marker of this process.
 std::string NewBase(const std::string& className);
 // True while the marker's owner lives (each system's own lock).

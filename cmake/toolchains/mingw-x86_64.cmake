@@ -11,5 +11,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# The 64-bit programs run here under wine64 (ctest starts them through it).
-set(CMAKE_CROSSCOMPILING_EMULATOR wine64)
+# The 64-bit programs run here under wine64 (ctest starts them through it);
+# Debian keeps the loader out of PATH.
+find_program(SPARREL_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${SPARREL_WINE64})

@@ -5,11 +5,10 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <mutex>
 
+#include "platform/http_headers.hpp"
 #include "platform/message_pump.hpp"
 
 namespace platform {
@@ -92,26 +91,6 @@ HttpError Classify(CURLcode code, const Transfer& t) {
   }
 }
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-// The header name of a "Name: value" line, lower case.
-std::string HeaderName(const std::string& line) { return Lower(line.substr(0, line.find(':'))); }
-
-std::vector<std::string> HeaderLines(const std::string& lines) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  while (at < lines.size()) {
-    std::size_t end = lines.find_first_of("\r\n", at);
-    if (end == std::string::npos) end = lines.size();
-    if (end > at) out.push_back(lines.substr(at, end - at));
-    at = end + 1;
-  }
-  return out;
-}
-
 class Headers {
  public:
   ~Headers() { curl_slist_free_all(list_); }
@@ -124,27 +103,13 @@ class Headers {
   curl_slist* list_ = nullptr;
 };
 
-class CurlHttpClient final : public HttpClient {
+class CurlHttpClient final : public CallHttpClient {
  public:
   CurlHttpClient() { GlobalInit(); }
   ~CurlHttpClient() override { Disconnect(); }
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
-  HttpResponse Get(const std::string& url, const HttpRequestOptions& options) override {
-    HttpCall call;
-    call.url = url;
-    return Perform(call, options);
-  }
-  HttpResponse PostForm(const std::string& url, const std::string& body, const HttpRequestOptions& options) override {
-    HttpCall call;
-    call.method = "POST";
-    call.url = url;
-    call.body = body;
-    call.headers = "Content-Type: application/x-www-form-urlencoded\r\n";
-    return Perform(call, options);
-  }
-  HttpResponse Send(const HttpCall& call, const HttpRequestOptions& options) override { return Perform(call, options); }
   void Disconnect() override {
     if (busy_) return;  // the running request ends on its own
     if (multi_) curl_multi_cleanup(multi_);
@@ -155,7 +120,7 @@ class CurlHttpClient final : public HttpClient {
   }
 
  private:
-  HttpResponse Perform(const HttpCall& call, const HttpRequestOptions& options);
+  HttpResponse Perform(const HttpCall& call, const HttpRequestOptions& options) override;
   void Configure(const HttpCall& call, const HttpRequestOptions& options, Transfer& t, Headers& headers);
   void ConfigureBody(const HttpCall& call, const HttpRequestOptions& options, Headers& headers);
   CURLcode Run(const HttpRequestOptions& options, Transfer& t, bool& timedOut);
@@ -211,23 +176,11 @@ void CurlHttpClient::Configure(const HttpCall& call, const HttpRequestOptions& o
 }
 
 void CurlHttpClient::ConfigureBody(const HttpCall& call, const HttpRequestOptions& options, Headers& headers) {
-  const bool withBody = call.method != "GET" && call.method != "HEAD";
-  const auto callLines = HeaderLines(call.headers);
-  const auto named = [&](const std::string& name) {
-    return std::any_of(callLines.begin(), callLines.end(), [&](const auto& l) { return HeaderName(l) == name; });
-  };
-  for (const auto& [name, value] : options.headers) {
-    const std::string lower = Lower(name);
-    // The body's own type wins over the client's fixed Content-Type.
-    if ((withBody && lower == "content-type") || named(lower)) continue;
-    headers.Add(name + ": " + value);
-  }
-  for (const auto& line : callLines) headers.Add(line);
-  if (!withBody) {
+  for (const auto& line : RequestHeaderLines(call, options)) headers.Add(line);
+  if (!SendsBody(call)) {
     if (call.method == "HEAD") curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
     return;
   }
-  if (!named("content-type")) headers.Add("Content-Type: application/x-www-form-urlencoded");
   headers.Add("Expect:");  // no 100-continue round trip
   curl_easy_setopt(easy_, CURLOPT_POST, 1L);
   if (call.method != "POST") curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, call.method.c_str());
@@ -310,18 +263,6 @@ HttpResponse CurlHttpClient::Perform(const HttpCall& call, const HttpRequestOpti
 }
 
 }  // namespace
-
-std::string HeaderValue(const std::string& headerLines, const std::string& name) {
-  const std::string wanted = Lower(name);
-  for (const auto& line : HeaderLines(headerLines)) {
-    const auto colon = line.find(':');
-    if (colon == std::string::npos || HeaderName(line) != wanted) continue;
-    const auto begin = line.find_first_not_of(" \t", colon + 1);
-    const auto end = line.find_last_not_of(" \t");
-    return begin == std::string::npos ? "" : line.substr(begin, end - begin + 1);
-  }
-  return {};
-}
 
 std::unique_ptr<HttpClient> NewHttpClient() { return std::make_unique<CurlHttpClient>(); }
 

@@ -1,18 +1,18 @@
 #include <windows.h>
 
+#include "platform/child_process.hpp"
 #include "platform/files.hpp"
 #include "platform/program_start.hpp"
-#include "platform/win32/command_line.hpp"
 #include "platform/win32/wide.hpp"
 
 namespace platform {
 
 bool StartProgram(const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& workingFolder) {
-  const std::wstring path = win32::Widen(NativePath(program));
-  std::vector<std::wstring> words{path};
-  for (const auto& a : arguments) words.push_back(win32::Widen(a));
-  std::wstring line = win32::CommandLine(words);
+  std::vector<std::string> words{NativePath(program)};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  const std::wstring path = win32::Widen(words[0]);
+  std::wstring line = win32::Widen(QuoteCommandLine(words));
   const std::wstring folder = workingFolder.empty() ? std::wstring() : win32::Widen(NativePath(workingFolder));
   // No standard input: the child's standard handles are not this process's.
   STARTUPINFOW startup{};

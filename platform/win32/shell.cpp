@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
+#include "platform/child_process.hpp"
 #include "platform/shell.hpp"
-#include "platform/win32/command_line.hpp"
 #include "platform/win32/wide.hpp"
 
 namespace platform {
@@ -13,7 +13,7 @@ namespace {
 // KESTRIX_OPENER names a program that opens targets in place of the shell
 // (tests, headless runs): it gets the target as its one argument.
 bool RunOpener(const std::string& opener, const std::string& target) {
-  std::wstring line = win32::CommandLine({win32::Widen(opener), win32::Widen(target)});
+  std::wstring line = win32::Widen(QuoteCommandLine({opener, target}));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};

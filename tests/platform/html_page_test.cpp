@@ -100,6 +100,9 @@ TEST(HtmlReading, TextLinksAndFormsAsAPersonSeesThem) {
       {"?q=a b", "http://127.0.0.1:8080/dir/page.html?q=a%20b"}, {"//other.example/p", "http://other.example/p"},
       {"\xE6\x97\xA5", "http://127.0.0.1:8080/dir/%E6%97%A5"},  {" \tsub/\n ", "http://127.0.0.1:8080/dir/sub/"},
       {"", kBase.c_str()},
+      {"../up.html?a=1", "http://127.0.0.1:8080/up.html?a=1"},  {"/abs/./x/../y", "http://127.0.0.1:8080/abs/y"},
+      {"../../../../x", "http://127.0.0.1:8080/x"},             {"HTTP://other.example", "http://other.example/"},
+      {".", "http://127.0.0.1:8080/dir/"},                      {"mailto:a@b.example", "mailto:a@b.example"},
   };
   for (const auto& r : references) EXPECT_EQ(ResolveUrl(kBase, r.written), r.absolute) << r.written;
   ASSERT_EQ(page.forms.size(), 2u);

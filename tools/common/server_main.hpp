@@ -1,18 +1,14 @@
-// What our server programs share in main(): whole-number options, and a
-// stop on SIGTERM or SIGINT that runs on a thread of its own, so no signal
-// handler ever runs inside a server thread.
+// What our server programs share in main(): whole-number options and the
+// port. They stop through platform/stop_request.hpp, on a thread of its own,
+// so no stop ever runs inside a server thread.
 #pragma once
 #include <httplib.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <cctype>
-#include <functional>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace sparrel::tools {
 
@@ -55,40 +51,5 @@ inline int BindPort(httplib::Server& server, const char* program, const std::str
   if (bound <= 0) std::cerr << program << ": cannot listen on " << address << ":" << port << "\n";
   return bound;
 }
-
-// Blocks SIGTERM and SIGINT in the calling thread and in every thread it
-// starts later; called first in main(), a signal that comes early waits for
-// the stop thread instead of ending the program half-way.
-inline sigset_t BlockStopSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  return signals;
-}
-
-// Waits for one of `signals` and calls `stop`. Join() ends the wait when the
-// program ends for another reason.
-class StopThread {
- public:
-  StopThread(sigset_t signals, std::function<void()> stop)
-      : thread_([signals, stop = std::move(stop)] {
-          int signal = 0;
-          sigwait(&signals, &signal);
-          stop();
-        }) {}
-  ~StopThread() { Join(); }
-  StopThread(const StopThread&) = delete;
-  StopThread& operator=(const StopThread&) = delete;
-  void Join() {
-    if (!thread_.joinable()) return;
-    pthread_kill(thread_.native_handle(), SIGTERM);
-    thread_.join();
-  }
-
- private:
-  std::thread thread_;
-};
 
 }  // namespace sparrel::tools

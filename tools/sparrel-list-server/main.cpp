@@ -5,12 +5,8 @@
 // a plain text file of addresses and builds the scrambled files from it.
 #include <httplib.h>
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <atomic>
 #include <cctype>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -18,6 +14,8 @@
 #include <thread>
 
 #include "platform/files.hpp"
+#include "platform/program_arguments.hpp"
+#include "platform/stop_request.hpp"
 #include "tools/common/server_main.hpp"
 #include "tools/sparrel-list-server/connection_pool.hpp"
 #include "tools/sparrel-list-server/list_service.hpp"
@@ -172,9 +170,10 @@ void Route(httplib::Server& server, ListService& service) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const sigset_t stopSignals = sparrel::tools::BlockStopSignals();
+  platform::InterceptStopRequests();
   Options options;
-  const auto parse = [&] { return ParseOptions(argc, argv, options); };
+  platform::ProgramArguments arguments(argc, argv);
+  const auto parse = [&] { return ParseOptions(arguments.Count(), arguments.Vector(), options); };
   if (const auto status = sparrel::tools::ParseCommandLine("sparrel-list-server", kUsage, parse)) return *status;
   httplib::Server server;
   // A connection that stays silent (before, between or inside requests) is
@@ -202,7 +201,7 @@ int main(int argc, char** argv) {
   std::cout << "version page: " << config.baseUrl << "/version.html" << std::endl;
 
   std::atomic<bool> stopping{false};
-  sparrel::tools::StopThread stopper(stopSignals, [&] {
+  platform::StopWatcher stopper([&] {
     stopping = true;
     server.stop();
   });

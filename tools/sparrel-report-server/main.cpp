@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "platform/files.hpp"
+#include "platform/program_arguments.hpp"
+#include "platform/stop_request.hpp"
 #include "tools/common/server_main.hpp"
 #include "tools/sparrel-report-server/report_service.hpp"
 
@@ -169,9 +171,10 @@ void Serve(httplib::Server& server, ReportService& service, Recorder& recorder) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const sigset_t stopSignals = sparrel::tools::BlockStopSignals();
+  platform::InterceptStopRequests();
   Options options;
-  const auto parse = [&] { return ParseOptions(argc, argv, options); };
+  platform::ProgramArguments arguments(argc, argv);
+  const auto parse = [&] { return ParseOptions(arguments.Count(), arguments.Vector(), options); };
   if (const auto status = sparrel::tools::ParseCommandLine("sparrel-report-server", kUsage, parse)) return *status;
   httplib::Server server;
   server.set_payload_max_length(options.maxBody);
@@ -192,7 +195,7 @@ int main(int argc, char** argv) {
   std::cout << "investigation: " << config.baseUrl << "/hdpar" << std::endl;
   std::cout << "web check: " << config.baseUrl << "/webcheck/" << std::endl;
 
-  sparrel::tools::StopThread stopper(stopSignals, [&] { server.stop(); });
+  platform::StopWatcher stopper([&] { server.stop(); });
   server.listen_after_bind();
   stopper.Join();
   return 0;

@@ -1,0 +1,65 @@
+// Programs of ours started and watched by another one: the tests start the
+// servers, the tools and the mail client this way. A program is started with
+// an argument vector, never with a command line made from outside text.
+#pragma once
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class ChildProcess final {
+ public:
+  // What becomes of the child's standard output and error.
+  enum class Output {
+    Inherit,          // both go where ours go
+    Capture,          // standard output is read with ReadOutput; errors go where ours go
+    CaptureWithErrors // both are read with ReadOutput, as one stream
+  };
+
+  ChildProcess();
+  // A child still running is stopped and waited for.
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Starts `program` (a path) with `arguments`; its standard input is empty.
+  // False, with the reason in `error`, when it cannot be started or a child
+  // of this object still runs.
+  bool Start(const std::string& program, const std::vector<std::string>& arguments, Output output,
+             std::string* error = nullptr);
+
+  // Up to `size` bytes of the captured output; 0 at its end (or when nothing
+  // is captured). Blocks until some output comes.
+  std::size_t ReadOutput(char* buffer, std::size_t size);
+  // One line without its line end (a CR before the LF is dropped too);
+  // nullopt at the end of the output.
+  std::optional<std::string> ReadLine();
+  // The rest of the captured output.
+  std::string ReadAllOutput();
+
+  // Waits for the end: the exit code, or nullopt when the child still runs
+  // after `timeout` (or none was started). A child ended by a signal gives -1.
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+  std::optional<int> Wait();
+  // Ends the child (SIGTERM here; on Windows the process is terminated) and
+  // waits for it. Nothing when none runs.
+  void Stop();
+  bool Running() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  std::string pending_;  // output read past the last line handed out
+};
+
+// The command line from which a Windows program's C runtime (and
+// CommandLineToArgvW) gives back exactly `words` as its arguments: a word
+// with a blank, a tab, a double quote or nothing in it is quoted, a double
+// quote inside is escaped, and backslashes are doubled only where they come
+// before a double quote.
+std::string QuoteCommandLine(const std::vector<std::string>& words);
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "platform/child_process.hpp"
+#include "platform/files.hpp"
+
+extern char** environ;
+
+namespace platform {
+
+struct ChildProcess::State {
+  pid_t pid = -1;
+  int output = -1;  // read end of the captured output
+  std::optional<int> exitCode;
+};
+
+ChildProcess::ChildProcess() : state_(std::make_unique<State>()) {}
+
+ChildProcess::~ChildProcess() {
+  Stop();
+  if (state_->output >= 0) ::close(state_->output);
+}
+
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments, Output output,
+                         std::string* error) {
+  if (state_->pid > 0) {
+    if (error) *error = "a child still runs";
+    return false;
+  }
+  if (state_->output >= 0) ::close(state_->output);
+  state_->output = -1;
+  state_->exitCode.reset();
+  pending_.clear();
+
+  std::vector<std::string> words{NativePath(program)};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  int pipeFds[2] = {-1, -1};
+  if (output != Output::Inherit && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    if (error) *error = std::string("pipe: ") + std::strerror(errno);
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (output != Output::Inherit) {
+    ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (output == Output::CaptureWithErrors) ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+  }
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (pipeFds[1] >= 0) ::close(pipeFds[1]);
+  if (rc != 0) {
+    if (pipeFds[0] >= 0) ::close(pipeFds[0]);
+    if (error) *error = "cannot start " + words[0] + ": " + std::strerror(rc);
+    return false;
+  }
+  state_->pid = pid;
+  state_->output = pipeFds[0];
+  return true;
+}
+
+std::size_t ChildProcess::ReadOutput(char* buffer, std::size_t size) {
+  if (state_->output < 0) return 0;
+  for (;;) {
+    const ssize_t n = ::read(state_->output, buffer, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return 0;
+  }
+}
+
+std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
+  if (state_->pid <= 0) return state_->exitCode;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(state_->pid, &status, WNOHANG);
+    if (done == state_->pid || (done < 0 && errno != EINTR)) {
+      state_->exitCode = done == state_->pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      state_->pid = -1;
+      return state_->exitCode;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void ChildProcess::Stop() {
+  if (state_->pid <= 0) return;
+  ::kill(state_->pid, SIGTERM);
+  int status = 0;
+  while (::waitpid(state_->pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  state_->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  state_->pid = -1;
+}
+
+bool ChildProcess::Running() const { return state_->pid > 0; }
+
+}  // namespace platform

@@ -1,0 +1,168 @@
+#include <windows.h>
+
+#include "platform/child_process.hpp"
+#include "platform/files.hpp"
+#include "platform/win32/stop_event.hpp"
+#include "platform/win32/wide.hpp"
+
+namespace platform {
+namespace {
+
+void CloseIfOpen(HANDLE& handle) {
+  if (handle) ::CloseHandle(handle);
+  handle = nullptr;
+}
+
+// A program named without an extension is its ".exe", as on a command line.
+std::string ProgramFile(const std::string& program) {
+  const auto name = program.find_last_of("\\/:");
+  const bool hasExtension = program.find('.', name == std::string::npos ? 0 : name + 1) != std::string::npos;
+  return hasExtension ? program : program + ".exe";
+}
+
+std::string LastErrorText() { return "error " + std::to_string(::GetLastError()); }
+
+// An inheritable copy of one of our standard handles, for a child that
+// writes where we do; nullptr when we have none.
+HANDLE InheritableCopy(DWORD which) {
+  HANDLE own = ::GetStdHandle(which);
+  HANDLE copy = nullptr;
+  if (own == nullptr || own == INVALID_HANDLE_VALUE ||
+      !::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
+    return nullptr;
+  return copy;
+}
+
+constexpr DWORD kPoliteStopMs = 5000;
+
+}  // namespace
+
+struct ChildProcess::State {
+  HANDLE process = nullptr;
+  DWORD id = 0;
+  HANDLE output = nullptr;  // read end of the captured output
+  std::optional<int> exitCode;
+};
+
+ChildProcess::ChildProcess() : state_(std::make_unique<State>()) {}
+
+ChildProcess::~ChildProcess() {
+  Stop();
+  CloseIfOpen(state_->output);
+}
+
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments, Output output,
+                         std::string* error) {
+  if (state_->process) {
+    if (error) *error = "a child still runs";
+    return false;
+  }
+  CloseIfOpen(state_->output);
+  state_->exitCode.reset();
+  pending_.clear();
+
+  std::vector<std::string> words{NativePath(ProgramFile(program))};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::wstring commandLine = win32::Widen(QuoteCommandLine(words));
+  const std::wstring application = win32::Widen(words[0]);
+
+  // Only the handles the child needs are inheritable, and only they are
+  // handed to it (the attribute list), so a child started at the same time
+  // by another thread never holds our pipe open.
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (output != Output::Inherit) {
+    if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
+      if (error) *error = "pipe: " + LastErrorText();
+      return false;
+    }
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  }
+  HANDLE input = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (input == INVALID_HANDLE_VALUE) input = nullptr;
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input;
+  HANDLE ownOutput = writeEnd ? nullptr : InheritableCopy(STD_OUTPUT_HANDLE);
+  HANDLE ownErrors = output == Output::CaptureWithErrors ? nullptr : InheritableCopy(STD_ERROR_HANDLE);
+  startup.StartupInfo.hStdOutput = writeEnd ? writeEnd : ownOutput;
+  startup.StartupInfo.hStdError = output == Output::CaptureWithErrors ? writeEnd : ownErrors;
+
+  std::vector<HANDLE> inherited;
+  for (HANDLE h : {input, writeEnd, ownOutput, ownErrors})
+    if (h) inherited.push_back(h);
+  SIZE_T attributeSize = 0;
+  ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attributeSize);
+  std::vector<char> attributeBuffer(attributeSize);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeBuffer.data());
+  bool listReady = !inherited.empty() && ::InitializeProcThreadAttributeList(attributes, 1, 0, &attributeSize) &&
+                   ::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                               inherited.size() * sizeof(HANDLE), nullptr, nullptr);
+  if (listReady) startup.lpAttributeList = attributes;
+
+  PROCESS_INFORMATION info{};
+  const BOOL started = ::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, listReady ? TRUE : FALSE,
+                                        CREATE_NEW_PROCESS_GROUP | (listReady ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr, nullptr,
+                                        &startup.StartupInfo, &info);
+  const std::string failure = started ? "" : LastErrorText();
+  if (listReady) ::DeleteProcThreadAttributeList(attributes);
+  for (HANDLE* h : {&writeEnd, &input, &ownOutput, &ownErrors}) CloseIfOpen(*h);
+  if (!started) {
+    CloseIfOpen(readEnd);
+    if (error) *error = "cannot start " + words[0] + ": " + failure;
+    return false;
+  }
+  ::CloseHandle(info.hThread);
+  state_->process = info.hProcess;
+  state_->id = info.dwProcessId;
+  state_->output = readEnd;
+  return true;
+}
+
+std::size_t ChildProcess::ReadOutput(char* buffer, std::size_t size) {
+  if (!state_->output) return 0;
+  DWORD read = 0;
+  const DWORD want = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+  // A broken pipe is the end of the output: every writer has gone.
+  if (!::ReadFile(state_->output, buffer, want, &read, nullptr)) return 0;
+  return read;
+}
+
+std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
+  if (!state_->process) return state_->exitCode;
+  const auto ms = timeout.count();
+  const DWORD limit = ms <= 0 ? 0 : ms >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(ms);
+  if (::WaitForSingleObject(state_->process, limit) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD code = 0;
+  state_->exitCode = ::GetExitCodeProcess(state_->process, &code) ? static_cast<int>(code) : -1;
+  CloseIfOpen(state_->process);
+  return state_->exitCode;
+}
+
+void ChildProcess::Stop() {
+  if (!state_->process) return;
+  // A program of ours that takes stop requests is asked through its stop
+  // event, any other with Ctrl+Break in its console (it leads a process
+  // group of its own, so only it gets the event); one that does not end in
+  // time is terminated.
+  bool asked = false;
+  if (HANDLE stop = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, win32::StopEventName(state_->id).c_str())) {
+    asked = ::SetEvent(stop);
+    ::CloseHandle(stop);
+  }
+  if (!asked) asked = ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, state_->id);
+  if (!asked || ::WaitForSingleObject(state_->process, kPoliteStopMs) != WAIT_OBJECT_0) {
+    ::TerminateProcess(state_->process, 1);
+    ::WaitForSingleObject(state_->process, INFINITE);
+  }
+  DWORD code = 0;
+  state_->exitCode = ::GetExitCodeProcess(state_->process, &code) ? static_cast<int>(code) : -1;
+  CloseIfOpen(state_->process);
+}
+
+bool ChildProcess::Running() const { return state_->process != nullptr; }
+
+}  // namespace platform
