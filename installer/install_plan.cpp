@@ -1,6 +1,7 @@
 #include "installer/install_plan.hpp"
 
 #include "installer/path_rules.hpp"
+#include "platform/files.hpp"
 
 namespace nestwing {
 
@@ -22,7 +23,7 @@ std::vector<CopyStep> PlanCopies(const PackageDescription& package, const std::s
   std::vector<CopyStep> steps;
   for (const auto& entry : package.files) {
     const std::string relative = RelativeEntry(entry).value_or(entry);
-    const auto slash = relative.rfind('/');
+    const auto slash = relative.rfind(platform::kSeparator);
     const std::string bare = slash == std::string::npos ? relative : relative.substr(slash + 1);
     steps.push_back({installerFolder + relative, installerFolder + bare, target + relative});
   }

@@ -2,6 +2,7 @@
 // (nestwing NAME), or removes one it installed (nestwing without a name).
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "installer/nestwing.hpp"
 #include "installer/terminal_front_end.hpp"
@@ -9,6 +10,7 @@
 #include "platform/file_version.hpp"
 #include "platform/files.hpp"
 #include "platform/module.hpp"
+#include "platform/program_arguments.hpp"
 
 PLATFORM_EMBED_FILE_VERSION(NESTWING_VERSION);
 
@@ -114,9 +116,11 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // In the mail client's code page, whatever the system's own.
+  platform::ProgramArguments arguments(argc, argv);
   Options options;
   std::string error;
-  if (!ParseOptions(argc, argv, options, error)) {
+  if (!ParseOptions(arguments.Count(), arguments.Vector(), options, error)) {
     std::cerr << "nestwing: " << error << " (see --help)\n";
     return nestwing::kStoppedEarly;
   }
@@ -125,7 +129,7 @@ int main(int argc, char** argv) {
     return nestwing::kStoppedEarly;
   }
   const std::string exe = platform::NativePath(platform::ExecutablePath());
-  const auto slash = exe.rfind('/');
+  const auto slash = exe.find_last_of("/\\");
   nestwing::StartInfo start{exe.substr(0, slash + 1), exe.substr(slash + 1), options.argument};
   nestwing::TerminalFrontEnd frontEnd(std::move(options.answers),
                                       platform::StandardInputIsTerminal() ? &std::cin : nullptr, std::cout);

@@ -37,7 +37,7 @@ Folders FindFolders(const StartInfo& start, Language language, Dialogs& dialogs)
 
 bool SourceExists(const std::string& installerFolder, const std::string& entry) {
   const std::string relative = RelativeEntry(entry).value_or(entry);
-  const std::string bare = relative.substr(relative.rfind('/') + 1);
+  const std::string bare = relative.substr(relative.rfind(platform::kSeparator) + 1);
   return platform::FileExists(platform::ResolvePathCase(installerFolder + relative)) ||
          platform::FileExists(platform::ResolvePathCase(installerFolder + bare));
 }

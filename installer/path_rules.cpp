@@ -37,7 +37,8 @@ std::optional<std::string> RelativeEntry(const std::string& entry) {
   for (const auto& part : Parts(entry)) {
     if (part == "..") return std::nullopt;
     if (part == ".") continue;
-    relative += (relative.empty() ? "" : "/") + part;
+    if (!relative.empty()) relative += platform::kSeparator;
+    relative += part;
   }
   if (relative.empty()) return std::nullopt;
   return relative;

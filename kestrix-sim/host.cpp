@@ -170,7 +170,7 @@ KXHANDLE Host::OpenCompose(const std::string& url) {
     if (amp == std::string::npos) break;
     pos = amp + 1;
   }
-  const std::string drafts = DataFolder() + "Drafts/";
+  const std::string drafts = DataFolder() + "Drafts" + platform::kSeparator;
   platform::CreateFolders(drafts);
   for (int n = 1;; ++n) {
     char name[32];

@@ -12,6 +12,7 @@
 
 #include "kestrix-sim/mail_store.hpp"
 #include "kestrix-sim/options.hpp"
+#include "platform/files.hpp"
 #include "plugin/host/kxa.h"
 
 namespace kestrix {
@@ -57,7 +58,7 @@ class Host final {
   const Options& options() const { return options_; }
   MailStore& store() { return store_; }
   std::string DataFolder() const { return store_.DataFolder(); }
-  std::string TempFolder() const { return store_.DataFolder() + "Temp/"; }
+  std::string TempFolder() const { return store_.DataFolder() + "Temp" + platform::kSeparator; }
   const Windows& windows() const { return windows_; }
   // The session's desktop windows (KXA_GetWindowHandles gives them).
   void SetWindows(const Windows& windows) { windows_ = windows; }

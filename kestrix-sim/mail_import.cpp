@@ -74,7 +74,7 @@ bool StartsWithHeaderField(const std::string& text) {
 
 bool ReadMessages(const std::string& path, std::vector<ImportedMessage>& out, std::string& error) {
   if (platform::FolderExists(path)) {
-    const std::string base = path.back() == '/' ? path : path + "/";
+    const std::string base = path.back() == '/' || path.back() == platform::kSeparator ? path : path + platform::kSeparator;
     for (const auto& name : platform::ListFiles(base)) {
       if (name.empty() || name[0] == '.') continue;
       if (!ReadFileMessages(base + name, out, error)) return false;

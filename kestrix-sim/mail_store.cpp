@@ -26,8 +26,11 @@ bool IsMailFile(const std::string& name) {
 
 }  // namespace
 
+// The mail client's data folder text ends in its separator and uses no other
+// (a backslash throughout on Windows): the plug-ins build paths on it.
 MailStore::MailStore(std::string dataFolder) : dataFolder_(std::move(dataFolder)) {
-  if (dataFolder_.empty() || dataFolder_.back() != '/') dataFolder_ += '/';
+  std::replace(dataFolder_.begin(), dataFolder_.end(), '/', platform::kSeparator);
+  if (dataFolder_.empty() || dataFolder_.back() != platform::kSeparator) dataFolder_ += platform::kSeparator;
 }
 
 std::optional<std::string> MailStore::NormalizeId(const std::string& id) {
@@ -61,7 +64,7 @@ std::string MailStore::FileOfMail(const std::string& mailId) {
 
 std::string MailStore::FolderPath(const std::string& folderId) const {
   std::string path = dataFolder_;
-  for (const auto& part : SplitNonEmpty(folderId, "\\")) path += part + "/";
+  for (const auto& part : SplitNonEmpty(folderId, "\\")) path += part + platform::kSeparator;
   return path;
 }
 

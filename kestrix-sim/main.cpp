@@ -1,6 +1,4 @@
 // kestrix-sim: plays the mail client Kestrix K2 for its plug-ins.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <iostream>
 
@@ -11,9 +9,12 @@
 #include "kestrix-sim/session.hpp"
 #include "kestrix-sim/terminal_forms.hpp"
 #include "kestrix-sim/terminal_ui.hpp"
+#include "platform/console.hpp"
+#include "platform/environment.hpp"
 #include "platform/files.hpp"
 #include "platform/main_window.hpp"
 #include "platform/module.hpp"
+#include "platform/program_arguments.hpp"
 #include "platform/registry.hpp"
 #include "platform/services.hpp"
 
@@ -34,7 +35,7 @@ bool PrepareDataFolder(const kestrix::Options& options, kestrix::MailStore& stor
       return false;
     }
   const char* registry = std::getenv("KESTRIX_REGISTRY");
-  if (!registry || !*registry) ::setenv("KESTRIX_REGISTRY", (dir + "registry/").c_str(), 1);
+  if (!registry || !*registry) platform::SetEnvironmentValue("KESTRIX_REGISTRY", dir + "registry" + platform::kSeparator);
   platform::RegistryWrite(platform::Hive::CurrentUser, kSettingsKey, "DataDir", dir);
   platform::RegistryWrite(platform::Hive::LocalMachine, kUninstallKey, "UninstallString",
                           "\"" + platform::ExecutablePath() + "\"");
@@ -50,9 +51,12 @@ bool PrepareDataFolder(const kestrix::Options& options, kestrix::MailStore& stor
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The command line is UTF-8 text (menu items, mail and folder names), as
+  // the terminal is, whatever the system's own code page.
+  platform::ProgramArguments arguments(argc, argv, platform::ProgramArguments::Form::Utf8);
   std::string error;
   bool help = false;
-  const auto options = kestrix::ParseOptions(argc, argv, error, help);
+  const auto options = kestrix::ParseOptions(arguments.Count(), arguments.Vector(), error, help);
   if (help) {
     std::cout << kestrix::HelpText();
     return kestrix::kOk;
@@ -90,7 +94,7 @@ int main(int argc, char** argv) {
     answers = kestrix::ReadAnswers(*text);
   }
   // Boxes, forms and dialogs take their answers from one queue, in the order they ask.
-  kestrix::AnswerQueue queue(std::move(answers), ::isatty(STDIN_FILENO) ? &std::cin : nullptr);
+  kestrix::AnswerQueue queue(std::move(answers), platform::StandardInputIsTerminal() ? &std::cin : nullptr);
   kestrix::TerminalUi ui(options->answer, queue, options->shift, options->ctrl);
   platform::SetUi(&ui);
   kestrix::TerminalForms forms(queue, ui);
@@ -110,10 +114,11 @@ int main(int argc, char** argv) {
     session.SetWindow(&window);
     std::vector<std::string> libraries;
     if (!kestrix::Session::IsOffline(options->command[0])) {
-      std::vector<std::string> folders{options->dataFolder + "PlugIns/"};
+      const std::string plugIns = std::string("PlugIns") + platform::kSeparator;
+      std::vector<std::string> folders{options->dataFolder + plugIns};
       if (options->exePlugins) {
         const std::string exe = platform::ExecutablePath();
-        folders.push_back(exe.substr(0, exe.rfind('/') + 1) + "PlugIns/");
+        folders.push_back(exe.substr(0, exe.find_last_of("/\\") + 1) + plugIns);
       }
       libraries = kestrix::FindPluginLibraries(folders, options->extraPlugins);
     }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/files.hpp"
 #include "platform/network.hpp"
 
 namespace kestrix {
@@ -302,8 +303,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error, b
     error = "no command given";
     return std::nullopt;
   }
-  std::string folder = std::filesystem::absolute(o.dataFolder).lexically_normal().string();
-  if (folder.empty() || folder.back() != '/') folder += '/';
+  std::string folder = std::filesystem::absolute(o.dataFolder).lexically_normal().make_preferred().string();
+  if (folder.empty() || folder.back() != platform::kSeparator) folder += platform::kSeparator;
   o.dataFolder = folder;
   return o;
 }

@@ -4,16 +4,40 @@
 #include <map>
 
 #include "kestrix-sim/host.hpp"
+#include "platform/file_names.hpp"
 #include "platform/files.hpp"
 #include "platform/module.hpp"
 
 namespace kestrix {
 namespace {
 
-bool IsLibrary(const std::string& name) { return name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0; }
+// Windows names files without regard to case: "SPARREL.DLL" is a library,
+// and the same as "Sparrel.dll" in another folder.
+constexpr bool kNamesIgnoreCase = platform::kSeparator == '\\';
+
+bool IsLibrary(const std::string& name) {
+  const std::string extension = platform::kLibraryExtension;
+  if (name.size() <= extension.size()) return false;
+  const std::string tail = name.substr(name.size() - extension.size());
+  return kNamesIgnoreCase ? platform::SameNameNoCase(tail, extension) : tail == extension;
+}
+
+// The name as the file system tells names apart: ASCII letters folded, the
+// second byte of a CP932 double-byte character (which may look like one) kept.
+std::string NameKey(std::string name) {
+  if (!kNamesIgnoreCase) return name;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))
+      ++i;
+    else if (c >= 'A' && c <= 'Z')
+      name[i] = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
 
 std::string FileName(const std::string& path) {
-  const auto slash = path.rfind('/');
+  const auto slash = path.find_last_of(kNamesIgnoreCase ? "/\\" : "/");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -37,9 +61,9 @@ std::vector<std::string> FindPluginLibraries(const std::vector<std::string>& fol
   std::map<std::string, std::string> byName;  // sorted by file name
   for (const auto& folder : folders) {
     std::string base = folder;
-    if (!base.empty() && base.back() != '/') base += '/';
+    if (!base.empty() && base.back() != '/' && base.back() != platform::kSeparator) base += platform::kSeparator;
     for (const auto& name : platform::ListFiles(base))
-      if (IsLibrary(name)) byName.emplace(name, base + name);  // the first folder wins
+      if (IsLibrary(name)) byName.emplace(NameKey(name), base + name);  // the first folder wins
   }
   std::vector<std::string> paths;
   for (const auto& [name, path] : byName) paths.push_back(path);

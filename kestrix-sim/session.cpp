@@ -507,7 +507,7 @@ int Session::Open(const std::vector<std::string>& args) {
 }
 
 int Session::AddressBook(const std::vector<std::string>& args) {
-  const std::string folder = host_.DataFolder() + "AddrBook/";
+  const std::string folder = host_.DataFolder() + "AddrBook" + platform::kSeparator;
   if (args.empty() || args[0] == "list") {
     for (const auto& path : platform::ListFilesRecursive(folder)) {
       if (path.size() < 4 || path.compare(path.size() - 4, 4, ".bab") != 0) continue;
@@ -524,7 +524,7 @@ int Session::AddressBook(const std::vector<std::string>& args) {
     book = args[i + 1];
     i += 2;
   }
-  if (book.find('/') != std::string::npos || book.find("..") != std::string::npos)
+  if (book.find_first_of("/\\:") != std::string::npos || book.find("..") != std::string::npos)
     return Fail(kUsage, "addrbook: a book name is a plain file name");
   std::string entries;
   for (; i < args.size(); ++i)

@@ -2,6 +2,9 @@
 
 namespace platform {
 
-std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }
+ProgramArguments::ProgramArguments(int argc, char** argv, Form) : words_(argv, argv + argc) {
+  for (auto& word : words_) pointers_.push_back(word.data());
+  pointers_.push_back(nullptr);
+}
 
 }  // namespace platform

@@ -74,10 +74,10 @@ void NamedLock::Take() {
 
 void NamedLock::Take(std::uint32_t timeoutMs) {
   if (held_) return;
+  // Polled, as on POSIX, so that time-outs follow the platform clock (which
+  // tests replace).
   const std::uint32_t start = clock().TickCount();
-  for (;;) {
-    const std::uint32_t spent = clock().TickCount() - start;
-    if (TryTake(spent >= timeoutMs ? 0 : timeoutMs - spent)) return;
+  while (!TryTake(0)) {
     if (clock().TickCount() - start >= timeoutMs) throw LockError("Lock Timeout");
     clock().Sleep(1);
   }

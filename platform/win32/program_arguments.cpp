@@ -7,14 +7,17 @@
 
 namespace platform {
 
-std::vector<std::string> ProgramArguments(int argc, char** argv) {
+ProgramArguments::ProgramArguments(int argc, char** argv, Form form) {
+  const UINT codePage = form == Form::Utf8 ? CP_UTF8 : win32::kTextCodePage;
   int count = 0;
-  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (!wide) return {argv, argv + argc};
-  std::vector<std::string> words;
-  for (int i = 0; i < count; ++i) words.push_back(win32::Narrow(wide[i]));
-  ::LocalFree(wide);
-  return words;
+  if (LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+    for (int i = 0; i < count; ++i) words_.push_back(win32::Narrow(wide[i], codePage));
+    ::LocalFree(wide);
+  } else {
+    words_.assign(argv, argv + argc);
+  }
+  for (auto& word : words_) pointers_.push_back(word.data());
+  pointers_.push_back(nullptr);
 }
 
 }  // namespace platform

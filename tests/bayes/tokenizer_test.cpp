@@ -258,11 +258,11 @@ using test::RunSparrelTool;
 TEST(SparrelTool, TokensPrintsTheGoldenReportAndScoreUsesTheFolder) {
   const std::string dir = std::string(SPARREL_TEST_FIXTURES) + "/bayes/";
   if (!test::SparrelToolBuilt()) GTEST_SKIP() << "sparrel-tool not built";
-  EXPECT_EQ(RunSparrelTool("tokens " + dir + "plain.eml"), platform::ReadFile(dir + "plain.tokens").value());
+  EXPECT_EQ(RunSparrelTool({"tokens", dir + "plain.eml"}), platform::ReadFile(dir + "plain.tokens").value());
   test::TempFolder folder;
-  EXPECT_NE(RunSparrelTool("learn spam --plugin-folder " + folder.path + " " + dir + "plain.eml").find("learned 1 of 1 mails"),
+  EXPECT_NE(RunSparrelTool({"learn", "spam", "--plugin-folder", folder.path, dir + "plain.eml"}).find("learned 1 of 1 mails"),
             std::string::npos);
-  const std::string score = RunSparrelTool("score " + dir + "plain.eml --plugin-folder " + folder.path + " --mode GR");
+  const std::string score = RunSparrelTool({"score", dir + "plain.eml", "--plugin-folder", folder.path, "--mode", "GR"});
   EXPECT_NE(score.find("mode GR, SpamMailCount 1, WhiteMailCount 0"), std::string::npos) << score;
   EXPECT_NE(score.find("score "), std::string::npos);
   EXPECT_EQ(platform::FileSize(folder.path + "Sparrel.spm").value() % 27, 0u);
@@ -275,11 +275,14 @@ TEST(SparrelTool, EmptyOrMissingPluginFolderIsAnError) {
   test::TempFolder folder;
   const std::string cwd = std::filesystem::current_path().string();
   std::filesystem::current_path(folder.path);  // where a relative mistake would land
-  for (const std::string& args : {"learn spam --plugin-folder '' " + mail, "learn clean --plugin-folder missing " + mail,
-                                  "score " + mail + " --plugin-folder ''", "score " + mail + " --plugin-folder missing"}) {
+  const std::vector<std::vector<std::string>> runs{{"learn", "spam", "--plugin-folder", "", mail},
+                                                   {"learn", "clean", "--plugin-folder", "missing", mail},
+                                                   {"score", mail, "--plugin-folder", ""},
+                                                   {"score", mail, "--plugin-folder", "missing"}};
+  for (const auto& args : runs) {
     const std::string out = RunSparrelTool(args);
-    EXPECT_NE(out.find("sparrel-tool: "), std::string::npos) << args << "\n" << out;
-    EXPECT_EQ(out.find("learned"), std::string::npos) << args;
+    EXPECT_NE(out.find("sparrel-tool: "), std::string::npos) << args[0] << " " << args[3] << "\n" << out;
+    EXPECT_EQ(out.find("learned"), std::string::npos) << args[0] << " " << args[3];
   }
   std::filesystem::current_path(cwd);
   EXPECT_FALSE(platform::FileExists("/Sparrel.spm"));

@@ -115,12 +115,14 @@ TEST(FloatText, WholeNumbersInPlainDigits) {
 }
 
 TEST_F(SettingsTest, UnwritablePluginFolderRaisesItsError) {
+  SPARREL_SKIP_WITHOUT_POSIX_PERMISSIONS();
   platform::WriteFileAtomic(env.Root() + "blocker", "x");
   State().pluginFolder = env.Root() + "blocker/PlugIns/";
   EXPECT_THROW(ReadSettings(random), SettingsError);
 }
 
 TEST_F(SettingsTest, UnreadableSettingsFileStopsTheReadAndStaysAsItWas) {
+  SPARREL_SKIP_WITHOUT_POSIX_PERMISSIONS();
   const std::string text = "[Set]\r\nRandomID=0123456789abcdef0123456789abcdef\r\nHTTPTimeOut=2500\r\n";
   Write(text);
   ASSERT_EQ(::chmod(Ini().c_str(), 0), 0);

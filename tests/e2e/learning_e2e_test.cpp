@@ -84,7 +84,7 @@ TEST(LearningThroughHost, LearnSelectedMailsThenTestJudgement) {
 
 // The score sparrel-tool gives a mail file with the plug-in's databases.
 double ToolScore(const test::SimSession& sim, const std::filesystem::path& mail) {
-  const std::string out = test::RunSparrelTool("score " + mail.string() + " --plugin-folder " + sim.PluginFile(""));
+  const std::string out = test::RunSparrelTool({"score", mail.string(), "--plugin-folder", sim.PluginFile("")});
   const auto at = out.rfind("\nscore ");
   if (at == std::string::npos) {
     ADD_FAILURE() << out;

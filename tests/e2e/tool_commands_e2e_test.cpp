@@ -34,7 +34,7 @@ const char kSpam[] = "From: deals@promo.example\r\nSubject: casino jackpot bonus
 TEST(ToolCommands, HelpDescribesEveryCommandAndScoringMethod) {
   if (!test::SparrelToolBuilt()) GTEST_SKIP() << "sparrel-tool not built";
   int status = -1;
-  const std::string out = test::RunSparrelTool("--help", &status);
+  const std::string out = test::RunSparrelTool({"--help"}, &status);
   EXPECT_EQ(status, 0);
   for (const char* text : {"tokens MAILFILE", "score MAILFILE --plugin-folder DIR", "learn spam|clean --plugin-folder DIR",
                            "PG  Paul Graham", "GR  Gary Robinson", "GF  Gary Robinson-Fisher", "Exit status"})
@@ -50,7 +50,7 @@ TEST(ToolCommands, LearnNamesTheFilesThatAreNoMailAndLearnsTheRest) {
   const std::string text = dir.Write("notes.txt", "just some notes\nwithout a header\n");
   int status = -1;
   const std::string out =
-      test::RunSparrelTool("learn spam --plugin-folder " + plugin + " " + empty + " " + mail + " " + text, &status);
+      test::RunSparrelTool({"learn", "spam", "--plugin-folder", plugin, empty, mail, text}, &status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find(empty + " is not a mail"), std::string::npos) << out;
   EXPECT_NE(out.find(text + " is not a mail"), std::string::npos) << out;
@@ -63,13 +63,13 @@ TEST(ToolCommands, ScoreWithoutTrainingDataGivesNoVerdict) {
   const std::string& plugin = dir.plugin;
   const std::string mail = dir.Write("spam.eml", kSpam);
   int status = -1;
-  std::string out = test::RunSparrelTool("score " + mail + " --plugin-folder " + plugin, &status);
+  std::string out = test::RunSparrelTool({"score", mail, "--plugin-folder", plugin}, &status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("no training data in " + plugin), std::string::npos) << out;
   EXPECT_EQ(out.find("score "), std::string::npos) << out;
   // Once a mail is learned there is a score and a verdict.
-  test::RunSparrelTool("learn spam --plugin-folder " + plugin + " " + mail);
-  out = test::RunSparrelTool("score " + mail + " --plugin-folder " + plugin, &status);
+  test::RunSparrelTool({"learn", "spam", "--plugin-folder", plugin, mail});
+  out = test::RunSparrelTool({"score", mail, "--plugin-folder", plugin}, &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("(Judge 0.9"), std::string::npos) << out;
 }

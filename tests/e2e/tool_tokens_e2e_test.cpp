@@ -54,7 +54,7 @@ std::vector<std::vector<std::string>> LoggedTokens(const std::string& log) {
 }
 
 std::vector<std::string> ToolTokens(const std::string& mailFile) {
-  const std::string out = test::RunSparrelTool("tokens '" + mailFile + "'");
+  const std::string out = test::RunSparrelTool({"tokens", mailFile});
   const auto at = out.find("\n== tokens (");
   if (at == std::string::npos) return {"(no token list) " + out};
   return SplitLines(out.substr(out.find('\n', at + 1) + 1));

@@ -185,6 +185,7 @@ TEST_F(WhiteListCommands, SentMailBeforeTheListWasReadAddsToTheStoredList) {
 
 // A list file that exists but cannot be read: shown once, and never written over.
 TEST_F(WhiteListCommands, UnreadableListFileIsReportedOnceAndNeverWrittenOver) {
+  SPARREL_SKIP_WITHOUT_POSIX_PERMISSIONS();
   const std::string stored = "1,old@example.org,note\r\n";
   folder.Write("Sparrel.whi", stored);
   const std::string path = folder.Dir() + "Sparrel.whi";

@@ -2,24 +2,21 @@
 // port on a temporary list file and state folder, stopped and cleaned up at
 // the end of the test.
 #pragma once
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/http_client.hpp"
 #include "tests/support/server_process.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace sparrel::test {
 
 class ListServerProcess {
  public:
   explicit ListServerProcess(const std::string& list, const std::vector<std::string>& options = {}) {
-    static std::mt19937_64 rng{std::random_device{}()};
-    dir_ = std::filesystem::temp_directory_path() / ("sparrel-listserver-" + std::to_string(rng()));
-    std::filesystem::create_directories(dir_);
+    dir_ = MakeTempFolder("sparrel-listserver");
     WriteList(list);
     std::vector<std::string> args{SPARREL_LIST_SERVER, "--list", ListFile(), "--port", "0"};
     args.insert(args.end(), options.begin(), options.end());
@@ -28,8 +25,7 @@ class ListServerProcess {
   }
   ~ListServerProcess() {
     process_.Stop();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    platform::RemoveFolderTree(dir_);
   }
   ListServerProcess(const ListServerProcess&) = delete;
   ListServerProcess& operator=(const ListServerProcess&) = delete;
@@ -37,7 +33,7 @@ class ListServerProcess {
   const std::string& BaseUrl() const { return process_.BaseUrl(); }
   std::string VersionPageUrl() const { return BaseUrl() + "/version.html"; }
   std::string HostAndPort() const { return BaseUrl().substr(7); }
-  std::string ListFile() const { return (dir_ / "list.txt").string(); }
+  std::string ListFile() const { return dir_ + "list.txt"; }
   void WriteList(const std::string& list) const { std::ofstream(ListFile(), std::ios::binary) << list; }
   std::string ReadList() const {
     std::ifstream f(ListFile(), std::ios::binary);
@@ -57,7 +53,7 @@ class ListServerProcess {
   }
 
  private:
-  std::filesystem::path dir_;
+  std::string dir_;  // ends in the separator
   std::vector<std::string> args_;
   ServerProcess process_;
 };

@@ -7,11 +7,11 @@
 #pragma once
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "kestrix-sim/host_double.hpp"
 #include "platform/clock.hpp"
+#include "platform/environment.hpp"
 #include "platform/fake/recording_ui.hpp"
 #include "platform/files.hpp"
 #include "platform/services.hpp"
@@ -21,22 +21,15 @@
 #include "plugin/core/process_state.hpp"
 #include "plugin/host/kestrix_api.hpp"
 #include "sparrel/messages.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace sparrel::test {
 
-// A fresh temporary folder, removed afterwards; `path` ends in '/'.
+// A fresh temporary folder, removed afterwards; `path` ends in the separator.
 struct TempFolder {
   std::string path;
-  TempFolder() {
-    static std::mt19937_64 random{std::random_device{}()};
-    const auto dir = std::filesystem::temp_directory_path() / ("sparrel-test-" + std::to_string(random()));
-    std::filesystem::create_directories(dir);
-    path = dir.string() + "/";
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
+  TempFolder() : path(MakeTempFolder("sparrel-test")) {}
+  ~TempFolder() { platform::RemoveFolderTree(path); }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 };
@@ -48,8 +41,8 @@ class PluginEnvironment {
   // `dataFolder`, when given, is copied to be the mail client's data folder.
   explicit PluginEnvironment(platform::DateTime now = kTestNow, const std::string& dataFolder = "")
       : clock_(now), host(DataFolderFrom(root_, dataFolder)) {
-    ::setenv("KESTRIX_REGISTRY", (root_.path + "registry").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root_.path + "config").c_str(), 1);
+    platform::SetEnvironmentValue("KESTRIX_REGISTRY", root_.path + "registry");
+    platform::SetEnvironmentValue("XDG_CONFIG_HOME", root_.path + "config");
     platform::CreateFolders(PluginFolder());
     Api().Bind(kestrix::HostFunction);
     platform::SetUi(&ui);

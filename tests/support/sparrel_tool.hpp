@@ -1,26 +1,37 @@
-// Runs the built sparrel-tool in the tests.
+// Runs the built sparrel-tool in the tests, with an argument vector: a file
+// name with blanks or quotes reaches the tool as it is.
 #pragma once
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "platform/child_process.hpp"
 #include "platform/files.hpp"
 
 namespace sparrel::test {
 
-inline bool SparrelToolBuilt() { return platform::FileExists(std::string(SPARREL_BIN_DIR) + "/sparrel-tool"); }
+// The path of a program of the build, as a test starts it (Windows adds ".exe").
+inline std::string BuiltProgram(const std::string& name) { return std::string(SPARREL_BIN_DIR) + "/" + name; }
 
-// Standard output and error of `sparrel-tool ARGS`; its exit status in `status`.
-inline std::string RunSparrelTool(const std::string& args, int* status = nullptr) {
+inline bool SparrelToolBuilt() {
+#if defined(_WIN32)
+  return platform::FileExists(BuiltProgram("sparrel-tool.exe"));
+#else
+  return platform::FileExists(BuiltProgram("sparrel-tool"));
+#endif
+}
+
+// Standard output and error of `sparrel-tool ARGS`; its exit status in
+// `status` (-1 when it could not run or did not end normally).
+inline std::string RunSparrelTool(const std::vector<std::string>& args, int* status = nullptr) {
+  platform::ChildProcess tool;
   std::string out;
-  if (FILE* p = ::popen((std::string(SPARREL_BIN_DIR) + "/sparrel-tool " + args + " 2>&1").c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int rc = ::pclose(p);
-    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  if (!tool.Start(BuiltProgram("sparrel-tool"), args, platform::ChildProcess::Output::CaptureWithErrors, &out)) {
+    if (status) *status = -1;
+    return out;
   }
+  out = tool.ReadAllOutput();
+  const int code = tool.Wait().value_or(-1);
+  if (status) *status = code;
   return out;
 }
 

@@ -2,13 +2,12 @@
 // list server, a proxy), running on a thread until the test ends.
 #pragma once
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include "platform/loopback_listener.hpp"
 
 namespace sparrel::test {
 
@@ -37,36 +36,20 @@ class TestServer {
 // answers them (listening with nobody accepting).
 class SilentPort {
  public:
-  SilentPort() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 16);
-    socklen_t length = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
-    port_ = ntohs(a.sin_port);
+  std::string Url(const std::string& path = "") const {
+    return "http://127.0.0.1:" + std::to_string(listener_.Port()) + path;
   }
-  ~SilentPort() { ::close(fd_); }
-  std::string Url(const std::string& path = "") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
  private:
-  int fd_ = -1;
-  int port_ = 0;
+  platform::LoopbackListener listener_;
 };
 
 // A port on 127.0.0.1 where nothing listens.
 inline std::string ClosedPortUrl() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t length = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(fd);
-  return "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/";
+  platform::LoopbackListener listener;
+  const int port = listener.Port();
+  listener.Close();
+  return "http://127.0.0.1:" + std::to_string(port) + "/";
 }
 
 }  // namespace sparrel::test

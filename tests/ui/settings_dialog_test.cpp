@@ -243,6 +243,7 @@ TEST_F(SettingsDialogTest, ApplyWritesTheControlsOnceAndTakesThemIntoTheRecord) 
 
 // "適用" and OK: the error, the file and the record as they were, the dialog open with the user's choices.
 TEST_F(SettingsDialogTest, AFailedWriteIsShownAsAnErrorAndKeepsFileAndRecord) {
+  SPARREL_SKIP_WITHOUT_POSIX_PERMISSIONS();
   WriteIni(kPreparedIni);
   Form& f = Show();
   const std::string before = platform::ReadFile(Ini()).value();

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/files.hpp"
+#include "platform/program_arguments.hpp"
 #include "platform/stop_request.hpp"
 #include "tools/common/server_main.hpp"
 #include "tools/sparrel-list-server/connection_pool.hpp"
@@ -171,7 +172,8 @@ void Route(httplib::Server& server, ListService& service) {
 int main(int argc, char** argv) {
   platform::InterceptStopRequests();
   Options options;
-  const auto parse = [&] { return ParseOptions(argc, argv, options); };
+  platform::ProgramArguments arguments(argc, argv);
+  const auto parse = [&] { return ParseOptions(arguments.Count(), arguments.Vector(), options); };
   if (const auto status = sparrel::tools::ParseCommandLine("sparrel-list-server", kUsage, parse)) return *status;
   httplib::Server server;
   // A connection that stays silent (before, between or inside requests) is

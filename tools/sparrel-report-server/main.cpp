@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/files.hpp"
+#include "platform/program_arguments.hpp"
 #include "platform/stop_request.hpp"
 #include "tools/common/server_main.hpp"
 #include "tools/sparrel-report-server/report_service.hpp"
@@ -172,7 +173,8 @@ void Serve(httplib::Server& server, ReportService& service, Recorder& recorder) 
 int main(int argc, char** argv) {
   platform::InterceptStopRequests();
   Options options;
-  const auto parse = [&] { return ParseOptions(argc, argv, options); };
+  platform::ProgramArguments arguments(argc, argv);
+  const auto parse = [&] { return ParseOptions(arguments.Count(), arguments.Vector(), options); };
   if (const auto status = sparrel::tools::ParseCommandLine("sparrel-report-server", kUsage, parse)) return *status;
   httplib::Server server;
   server.set_payload_max_length(options.maxBody);

@@ -2,11 +2,9 @@
 // the commands). A mail file is stored and read back as kestrix-sim stores a
 // retrieved mail (an mbox file gives several mails), so the tool sees what
 // the plug-in sees.
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -14,6 +12,8 @@
 #include <vector>
 
 #include "platform/files.hpp"
+#include "platform/program_arguments.hpp"
+#include "platform/temporary_folder.hpp"
 #include "platform/text_codec.hpp"
 #include "plugin/bayes/classifier_state.hpp"
 #include "plugin/bayes/learning.hpp"
@@ -92,14 +92,9 @@ int Fail(const std::string& message) {
 }
 
 struct ScratchFolder {
-  std::string path;
-  ScratchFolder() {
-    char tmpl[] = "/tmp/sparrel-tool-XXXXXX";
-    if (::mkdtemp(tmpl)) path = std::string(tmpl) + "/";
-  }
+  std::string path = platform::MakeTemporaryFolder("sparrel-tool");
   ~ScratchFolder() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
+    if (!path.empty()) platform::RemoveFolderTree(path);
   }
 };
 
@@ -206,7 +201,11 @@ int Run(int argc, char** argv, sparrel::offline::Standalone& standalone) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int rawCount, char** rawVector) {
+  // File names in the mail client's code page, whatever the system's own.
+  platform::ProgramArguments arguments(rawCount, rawVector);
+  const int argc = arguments.Count();
+  char** argv = arguments.Vector();
   if (argc < 2) return Usage();
   if (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
     std::cout << kUsage << kHelp;
