@@ -1,70 +1,30 @@
 // Charts drawn with GDI+ (its flat functions), PNG and BMP through its
-// encoders. The layout's coordinates put a pixel's centre at +0.5 (cairo's
-// way); GDI+ puts it at the whole number, so every drawing is shifted by
-// half a pixel and the lines fall on the same pixels as the layout says.
-#include <windows.h>
-#include <objidl.h>
-#include <gdiplus.h>
-
+// encoders.
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/files.hpp"
 #include "platform/forms/chart.hpp"
 #include "platform/forms/chart_canvas.hpp"
+#include "platform/win32/gdiplus.hpp"
 #include "platform/win32/wide.hpp"
 
 namespace platform::forms {
 namespace {
 
-namespace gp = Gdiplus::DllExports;
 using Gdiplus::Ok;
-
-// Japanese fonts, as the charts' texts may be Japanese: Windows' own, then
-// those the other systems' charts use (where Wine finds the system's fonts).
-constexpr const wchar_t* kFonts[] = {L"MS UI Gothic", L"MS PGothic", L"Meiryo", L"Yu Gothic UI",
-                                     L"IPAPGothic", L"IPAGothic", L"Noto Sans CJK JP"};
-
-Gdiplus::ARGB Argb(unsigned rgb) { return 0xFF000000u | (rgb & 0xFFFFFFu); }
-
-// GDI+ for the time of one picture.
-class Session {
- public:
-  Session() {
-    Gdiplus::GdiplusStartupInput input;
-    ok_ = Gdiplus::GdiplusStartup(&token_, &input, nullptr) == Ok;
-  }
-  ~Session() {
-    if (ok_) Gdiplus::GdiplusShutdown(token_);
-  }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  ULONG_PTR token_ = 0;
-  bool ok_ = false;
-};
+using win32::Argb;
+namespace gp = Gdiplus::DllExports;
 
 class GdiplusCanvas final : public ChartCanvas {
  public:
   explicit GdiplusCanvas(Gdiplus::GpGraphics* g) : g_(g) {
-    gp::GdipSetSmoothingMode(g_, Gdiplus::SmoothingModeAntiAlias);
-    Shift();
-    gp::GdipSetTextRenderingHint(g_, Gdiplus::TextRenderingHintAntiAliasGridFit);
-    gp::GdipStringFormatGetGenericTypographic(&typographic_);
-    if (typographic_) gp::GdipCloneStringFormat(typographic_, &format_);
-    if (format_) gp::GdipSetStringFormatFlags(format_, Gdiplus::StringFormatFlagsNoWrap |
-                                                           Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
-    for (const wchar_t* name : kFonts)
-      if (gp::GdipCreateFontFamilyFromName(name, nullptr, &family_) == Ok) break;
-    if (!family_) gp::GdipGetGenericFontFamilySansSerif(&family_);
+    win32::PrepareGraphics(g_);
+    format_ = win32::NewTextFormat(true);
+    family_ = win32::NewJapaneseFontFamily();
     if (family_) gp::GdipCreateFont(family_, kChartFontPixels, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel, &font_);
   }
   ~GdiplusCanvas() override {
@@ -78,7 +38,7 @@ class GdiplusCanvas final : public ChartCanvas {
   void Paint(unsigned rgb) override {
     gp::GdipResetWorldTransform(g_);  // Wine's clearing takes the shift too, leaving an edge
     gp::GdipGraphicsClear(g_, Argb(rgb));
-    Shift();
+    win32::ShiftHalfPixel(g_);
   }
   void Stroke(const std::vector<std::pair<double, double>>& points, unsigned rgb, double width) override {
     if (points.size() < 2) return;
@@ -116,83 +76,29 @@ class GdiplusCanvas final : public ChartCanvas {
     gp::GdipRotateWorldTransform(g_, static_cast<Gdiplus::REAL>(degrees), Gdiplus::MatrixOrderPrepend);
     const Gdiplus::RectF at(0, 0, 100000, 1000);  // room enough: an empty box draws nothing under Wine
     gp::GdipDrawString(g_, text.c_str(), static_cast<INT>(text.size()), font_, &at, format_, brush);
-    Shift();
+    win32::ShiftHalfPixel(g_);
     gp::GdipDeleteBrush(brush);
   }
 
  private:
-  void Shift() {
-    gp::GdipResetWorldTransform(g_);
-    gp::GdipTranslateWorldTransform(g_, -0.5f, -0.5f, Gdiplus::MatrixOrderPrepend);
-  }
-
   Gdiplus::GpGraphics* g_;
-  Gdiplus::GpStringFormat* typographic_ = nullptr;  // GDI+'s own, not freed
   Gdiplus::GpStringFormat* format_ = nullptr;
   Gdiplus::GpFontFamily* family_ = nullptr;
   Gdiplus::GpFont* font_ = nullptr;
 };
 
-struct BitmapDeleter {
-  void operator()(Gdiplus::GpBitmap* b) const { gp::GdipDisposeImage(b); }
-};
-using Bitmap = std::unique_ptr<Gdiplus::GpBitmap, BitmapDeleter>;
-
-Bitmap Render(const Chart& chart) {
-  Gdiplus::GpBitmap* raw = nullptr;
-  if (gp::GdipCreateBitmapFromScan0(std::max(1, chart.width), std::max(1, chart.height), 0, PixelFormat24bppRGB,
-                                    nullptr, &raw) != Ok)
-    return nullptr;
-  Bitmap bitmap(raw);
+std::string Draw(const Chart& chart, const std::string& path, const wchar_t* mimeType) {
+  const win32::GdiplusSession session;
+  if (!session.ok()) return "cannot draw " + path;
+  const auto bitmap = win32::NewBitmap(std::max(1, chart.width), std::max(1, chart.height));
   Gdiplus::GpGraphics* g = nullptr;
-  if (gp::GdipGetImageGraphicsContext(bitmap.get(), &g) != Ok) return nullptr;
+  if (!bitmap || gp::GdipGetImageGraphicsContext(bitmap.get(), &g) != Ok) return "cannot draw " + path;
   {
     GdiplusCanvas canvas(g);
     DrawChart(chart, canvas);
   }
   gp::GdipDeleteGraphics(g);
-  return bitmap;
-}
-
-bool EncoderFor(const wchar_t* mimeType, CLSID& out) {
-  UINT count = 0, size = 0;
-  if (gp::GdipGetImageEncodersSize(&count, &size) != Ok || size == 0) return false;
-  std::vector<BYTE> room(size);
-  auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(room.data());
-  if (gp::GdipGetImageEncoders(count, size, codecs) != Ok) return false;
-  for (UINT i = 0; i < count; ++i)
-    if (codecs[i].MimeType && std::wstring_view(codecs[i].MimeType) == mimeType) {
-      out = codecs[i].Clsid;
-      return true;
-    }
-  return false;
-}
-
-// The picture in the encoder's format, or nothing.
-std::optional<std::string> Encode(Gdiplus::GpBitmap* bitmap, const wchar_t* mimeType) {
-  CLSID encoder;
-  if (!EncoderFor(mimeType, encoder)) return std::nullopt;
-  IStream* stream = nullptr;
-  if (CreateStreamOnHGlobal(nullptr, TRUE, &stream) != S_OK) return std::nullopt;
-  std::optional<std::string> bytes;
-  ULARGE_INTEGER end{};
-  HGLOBAL memory = nullptr;
-  if (gp::GdipSaveImageToStream(bitmap, stream, &encoder, nullptr) == Ok &&
-      stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &end) == S_OK && GetHGlobalFromStream(stream, &memory) == S_OK) {
-    if (const void* data = GlobalLock(memory)) {
-      bytes.emplace(static_cast<const char*>(data), static_cast<std::size_t>(end.QuadPart));
-      GlobalUnlock(memory);
-    }
-  }
-  stream->Release();
-  return bytes;
-}
-
-std::string Draw(const Chart& chart, const std::string& path, const wchar_t* mimeType) {
-  const Session session;
-  if (!session.ok()) return "cannot draw " + path;
-  const Bitmap bitmap = Render(chart);
-  const auto bytes = bitmap ? Encode(bitmap.get(), mimeType) : std::nullopt;
+  const auto bytes = win32::Encode(bitmap.get(), mimeType);
   if (!bytes) return "cannot draw " + path;
   return WriteFileAtomic(path, *bytes) ? "" : "cannot write " + path;
 }

@@ -69,18 +69,7 @@ TEST(ChartPicture, TheBitmapShowsTheMarksLinesAxisGridAndBackgroundWhereTheLayou
 TEST(ChartPicture, ThePngHasTheChartsSizeAndAFailedSaveSaysWhy) {
   TempDir dir;
   ASSERT_EQ(DrawChartPng(Sample(), dir / "chart.png"), "");
-  const std::string png = platform::ReadFile(dir / "chart.png").value_or("");
-  ASSERT_GT(png.size(), 24u);
-  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-  const auto u32 = [&](std::size_t at) {
-    return static_cast<unsigned>(static_cast<unsigned char>(png[at])) << 24 |
-           static_cast<unsigned>(static_cast<unsigned char>(png[at + 1])) << 16 |
-           static_cast<unsigned>(static_cast<unsigned char>(png[at + 2])) << 8 |
-           static_cast<unsigned>(static_cast<unsigned char>(png[at + 3]));
-  };
-  EXPECT_EQ(png.substr(12, 4), "IHDR");
-  EXPECT_EQ(u32(16), 320u);
-  EXPECT_EQ(u32(20), 200u);
+  EXPECT_EQ(sparrel::test::ReadPngSize(dir / "chart.png"), (sparrel::test::PictureSize{320, 200}));
 
   const std::string nowhere = dir / "missing" + platform::kSeparator + "chart.bmp";
   EXPECT_NE(DrawChartBmp(Sample(), nowhere), "");

@@ -1,5 +1,6 @@
-// A 24-bit BMP file read back for its pixels: rows bottom up, padded to 4
-// bytes, BGR (as both chart writers save them).
+// Pictures read back: a 24-bit BMP file for its pixels (rows bottom up,
+// padded to 4 bytes, BGR, as both chart writers save them), a PNG file for
+// its size.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -34,6 +35,24 @@ inline Bitmap ReadBitmap(const std::string& path) {
   bmp.height = static_cast<int>(bmp.U32(22));
   bmp.bitsPerPixel = static_cast<unsigned char>(bmp.bytes[28]) | static_cast<unsigned char>(bmp.bytes[29]) << 8;
   return bmp;
+}
+
+struct PictureSize {
+  unsigned width = 0, height = 0;
+  bool operator==(const PictureSize&) const = default;
+};
+
+// The size in a PNG file's header; 0 x 0 when the file is not a PNG.
+inline PictureSize ReadPngSize(const std::string& path) {
+  const std::string png = platform::ReadFile(path).value_or("");
+  if (png.size() < 24 || png.substr(0, 8) != std::string("\x89PNG\r\n\x1a\n", 8) || png.substr(12, 4) != "IHDR")
+    return {};
+  const auto u32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png[at + i]);
+    return v;
+  };
+  return {u32(16), u32(20)};
 }
 
 }  // namespace sparrel::test
