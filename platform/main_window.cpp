@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/files.hpp"
+#include "platform/registry.hpp"
 
 namespace platform {
 namespace {
@@ -28,6 +29,8 @@ std::vector<std::string> OpenWindows(const std::string& className) {
 }  // namespace
 
 namespace window_marker {
+
+std::string Folder() { return RegistryFolder() + "windows" + kSeparator; }
 
 std::string NewBase(const std::string& className) {
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();

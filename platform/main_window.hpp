@@ -36,9 +36,8 @@ bool RequestWindowClose(const std::string& className);
 namespace window_marker {
 inline constexpr const char* kExtension = ".window";
 inline constexpr const char* kCloseExtension = ".close";
-// Ends in the separator: beside the registry substitute, so that one registry
-// folder is one desktop; on Windows, whose registry is the machine's, in the
-// user's temporary folder.
+// Ends in the separator: in the substitute desktop's folder (RegistryFolder),
+// so that one such folder is one desktop.
 std::string Folder();
 // The path without extension of a new marker of this process.
 std::string NewBase(const std::string& className);

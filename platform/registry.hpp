@@ -17,7 +17,9 @@ namespace platform {
 
 enum class Hive { CurrentUser, LocalMachine };
 
-// The substitute's folder; empty on Windows, where the registry is the system's.
+// The folder of the substitute desktop's own state: on POSIX the hives live
+// there; on both systems the window markers (main_window.hpp) do. Empty when
+// unknown.
 std::string RegistryFolder();
 std::optional<std::string> RegistryRead(Hive hive, const std::string& key, const std::string& name);
 bool RegistryWrite(Hive hive, const std::string& key, const std::string& name, const std::string& value);

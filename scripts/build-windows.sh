@@ -5,10 +5,11 @@
 #                                 [--target NAME]...
 #
 # Installs the cross compilers, wine and dpkg-dev when they are missing,
-# fetches Debian's source packages of bzip2 and gumbo-parser (apt-get source,
-# through a private sources list beside them, so the machine's apt
-# configuration stays as it is) into build-win-deps/, builds both libraries
-# for each architecture there, then configures and builds:
+# fetches Debian's source packages of bzip2, gumbo-parser and cpp-httplib
+# (apt-get source, through a private sources list beside them, so the
+# machine's apt configuration stays as it is) into build-win-deps/, builds
+# bzip2 and gumbo for each architecture there (cpp-httplib is one header),
+# then configures and builds:
 #   build-win64/  x86_64: the plug-in DLL, kestrix-sim.exe, nestwing.exe,
 #                 sparrel-tool.exe, the servers and the test programs
 #                 (GoogleTest from /usr/src/googletest); its tests run under
@@ -23,7 +24,9 @@
 #   --no-install   do not install missing packages (the check still runs)
 #   --jobs N       parallel jobs (default: the number of processors)
 #   --target NAME  build only these targets of the x86_64 build (repeatable)
-# Environment: CMAKE_C_COMPILER_LAUNCHER / CMAKE_CXX_COMPILER_LAUNCHER (ccache,
+# Environment: SPARREL_SOURCES_FALLBACK_SUITE (default trixie) is the suite of
+# the same archive asked for a source package whose files the machine's own
+# suite lacks there; CMAKE_C_COMPILER_LAUNCHER / CMAKE_CXX_COMPILER_LAUNCHER (ccache,
 # /root/ccache-env.sh) are used by both builds; SPARREL_WIN_BUILD_TYPE sets the
 # x86_64 build type (default Debug), SPARREL_WIN32_BUILD_TYPE the i686 one
 # (default Release).
@@ -147,9 +150,12 @@ get_sources() {
 apt_options=(-q -o "Dir::Etc::SourceList=$deps/apt/sources.list" -o "Dir::Etc::SourceParts=$deps/apt/parts"
   -o "Dir::State::Lists=$deps/apt/lists" -o "Dir::Cache=$deps/apt/cache"
   -o "Debug::NoLocking=1" -o "APT::Sandbox::User=root")
-step "sources of bzip2 and gumbo-parser"
+step "sources of bzip2, gumbo-parser and cpp-httplib"
 get_sources bzip2
 get_sources gumbo-parser
+# Debian's libcpp-httplib-dev is a compiled library's header; the sources
+# hold the header-only form, which the Windows build uses.
+get_sources cpp-httplib
 
 # Builds both libraries for one architecture into build-win-deps/TRIPLE/
 # (include/ and lib/), with our own compile lines: the sources' own build
@@ -183,18 +189,26 @@ build_deps() {
   "$triple-ar" rcs "$prefix/lib/libgumbo.a" "${objs[@]}"
   cp "$gumbo/src/gumbo.h" "$gumbo/src/tag_enum.h" "$prefix/include/"
 }
+httplib_header() {
+  local dir
+  dir=$(compgen -G "$deps/src/cpp-httplib-*/" | head -n 1)
+  mkdir -p "$deps/httplib"
+  cp "${dir%/}/httplib.h" "$deps/httplib/"
+}
 
 # --- msgcat for this machine ----------------------------------------------------------
 step "msgcat (native)"
 cmake -S tools -B build-win-tools -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-win-tools -j"$jobs" --target msgcat >/dev/null
 msgcat=$root/build-win-tools/msgcat
+httplib_header
 
 configure() {
   local dir=$1 toolchain=$2 triple=$3 type=$4
   shift 4
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$toolchain" -DCMAKE_BUILD_TYPE="$type" \
-    -DSPARREL_WERROR=ON -DSPARREL_HOST_MSGCAT="$msgcat" -DSPARREL_WIN_DEPS="$deps/$triple" "$@" >/dev/null
+    -DSPARREL_WERROR=ON -DSPARREL_HOST_MSGCAT="$msgcat" -DSPARREL_WIN_DEPS="$deps/$triple" \
+    -DSPARREL_HTTPLIB_INCLUDE="$deps/httplib" "$@" >/dev/null
 }
 
 status=0

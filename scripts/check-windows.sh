@@ -26,9 +26,8 @@ flags=(-std=c++20 -Wall -Wextra -include windows.h -I. -I"$build/generated" -idi
   -DSPARREL_LIST_SCRAMBLE_KEY='"00112233445566778899aabbccddeeff"' -DSPARREL_VERSION_PAGE_URL='"c"'
   -DSPARREL_CHECK_REQUEST_HOST='"d"' -DSPARREL_COMBZ_HOST='"e"' -DSPARREL_WEB_SITE_URL='"f"')
 failed=0
-# The form pictures (cairo, pango) stand in for the desktop where there is
-# none; the Windows build shows real windows instead.
-for f in $(git ls-files 'plugin/*.cpp' 'platform/*.cpp' | grep -v -e '^platform/posix/' -e '^platform/forms/picture.cpp$'); do
+# The pictures' cairo drawing is Linux's; Windows draws them with GDI+ (win32/).
+for f in $(git ls-files 'plugin/*.cpp' 'platform/*.cpp' | grep -v -e '^platform/posix/' -e '^platform/forms/[a-z]*_cairo.cpp$'); do
   "$cxx" "${flags[@]}" -fsyntax-only "$f" || failed=1
 done
 "$cxx" "${flags[@]}" -c plugin/app/exports.cpp -o "$build/exports.o"

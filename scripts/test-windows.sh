@@ -36,8 +36,11 @@ fi
 status=0
 ctest --test-dir build-win64 --output-on-failure --timeout 900 -j"$(nproc)" || status=$?
 
-# The end-to-end retrieval of the sample mailbox by kestrix-sim under Wine
-# runs here.
+# The end-to-end retrieval of the sample mailbox by kestrix-sim under Wine,
+# compared with the Linux build's run when scripts/test.sh has made one.
+linux_bin=()
+[ -x build-ci/bin/kestrix-sim ] && linux_bin=(build-ci/bin)
+bash scripts/wine-retrieval.sh build-win64 "${linux_bin[@]}" || status=$?
 
 t3=$(seconds)
 echo "Windows part: build $((t1 - t0)) s, Wine prefix $((t2 - t1)) s, tests $((t3 - t2)) s, in all $((t3 - t0)) s"

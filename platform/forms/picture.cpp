@@ -1,9 +1,5 @@
 #include "platform/forms/picture.hpp"
 
-#include <cairo.h>
-#include <glib.h>
-#include <pango/pangocairo.h>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -11,18 +7,11 @@
 
 #include "platform/browser.hpp"
 #include "platform/files.hpp"
-#include "platform/forms/text_layout.hpp"
+#include "platform/forms/picture_canvas.hpp"
 #include "platform/text_codec.hpp"
 
 namespace platform::forms {
 namespace {
-
-struct Rgb {
-  double r, g, b;
-};
-constexpr Rgb Hex(unsigned v) {
-  return {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0};
-}
 
 // The colours of a classic desktop theme.
 constexpr Rgb kFace = Hex(0xECE9D8);        // the window's background
@@ -41,9 +30,7 @@ constexpr Rgb kTick = Hex(0x21A121);
 constexpr Rgb kSelected = Hex(0x316AC5);    // a grid's selected cell, a progress bar
 constexpr Rgb kFixed = Hex(0xDCD8C8);       // a grid's fixed cells
 
-// A font with Japanese glyphs first; fontconfig falls back for the rest.
-constexpr const char* kFont = "IPAPGothic, IPAGothic, Noto Sans CJK JP, sans-serif";
-constexpr int kFontPixels = 12;
+constexpr int kFontPixels = kPictureFontPixels;
 constexpr int kMargin = 8;    // around the client area and inside frames
 constexpr int kGap = 5;       // between two controls of a column
 constexpr int kField = 20;    // height of edits, lists, buttons
@@ -55,98 +42,60 @@ constexpr std::size_t kLongRun = 16;  // consecutive check boxes that go into tw
 constexpr int kStatusPanel = 200;     // a status bar's panel, but the last
 constexpr int kBrowserMinHeight = 120;  // a web page's area: half the form, at least this
 
-struct Size {
-  int w, h;
-};
-
-// The text of a model (CP932) as pango takes it: valid UTF-8.
-std::string Utf8(const std::string& cp932) {
-  const std::string converted = Cp932ToUtf8(cp932);
-  gchar* valid = g_utf8_make_valid(converted.data(), static_cast<gssize>(converted.size()));
-  std::string out(valid);
-  g_free(valid);
+// Valid UTF-8 of `text`: a byte that starts no whole character becomes U+FFFD.
+std::string ValidUtf8(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned lead = byte(i);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    bool whole = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; whole && k < length; ++k) whole = (byte(i + k) & 0xC0) == 0x80;
+    if (whole && length > 1) {
+      // Neither an overlong form, nor a surrogate, nor past U+10FFFF.
+      unsigned code = lead & (0x7F >> length);
+      for (std::size_t k = 1; k < length; ++k) code = code << 6 | (byte(i + k) & 0x3F);
+      static constexpr unsigned kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+      whole = code >= kLeast[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    }
+    if (whole) {
+      out.append(text, i, length);
+      i += length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
   return out;
 }
 
-class Painter {
+// The text of a model (CP932) as the canvases take it: valid UTF-8.
+std::string Utf8(const std::string& cp932) { return ValidUtf8(Cp932ToUtf8(cp932)); }
+
+std::size_t Utf8Length(const std::string& utf8) {
+  return static_cast<std::size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// A canvas that only measures: a page control's content is laid out once to
+// learn its frame's height, then drawn over the frame.
+class MeasuringCanvas final : public PictureCanvas {
  public:
-  explicit Painter(cairo_t* cr) : cr_(cr), text_(cr, kFont, kFontPixels), layout_(text_.get()) {}
-  Painter(const Painter&) = delete;
-  Painter& operator=(const Painter&) = delete;
-
-  cairo_t* cr() const { return cr_; }
-
-  // `width` < 0: one line; else wrapped to that many pixels.
-  Size Measure(const std::string& utf8, int width = -1, bool bold = false) {
-    Set(utf8, width, bold, false);
-    Size size{};
-    pango_layout_get_pixel_size(layout_, &size.w, &size.h);
-    return size;
+  explicit MeasuringCanvas(PictureCanvas& canvas) : canvas_(canvas) {}
+  Size Measure(const std::string& utf8, int width, bool bold) override { return canvas_.Measure(utf8, width, bold); }
+  Size Text(int, int, const std::string& utf8, Rgb, int width, bool bold, bool) override {
+    return canvas_.Measure(utf8, width, bold);
   }
-  Size Text(int x, int y, const std::string& utf8, Rgb ink, int width = -1, bool bold = false,
-            bool underline = false) {
-    Set(utf8, width, bold, underline);
-    Size size{};
-    pango_layout_get_pixel_size(layout_, &size.w, &size.h);
-    Color(ink);
-    cairo_move_to(cr_, x, y);
-    pango_cairo_show_layout(cr_, layout_);
-    return size;
-  }
-  void Fill(double x, double y, double w, double h, Rgb color) {
-    Color(color);
-    cairo_rectangle(cr_, x, y, w, h);
-    cairo_fill(cr_);
-  }
-  // A one-pixel outline just inside the rectangle.
-  void Outline(double x, double y, double w, double h, Rgb color) {
-    Color(color);
-    cairo_set_line_width(cr_, 1);
-    cairo_rectangle(cr_, x + 0.5, y + 0.5, w - 1, h - 1);
-    cairo_stroke(cr_);
-  }
-  void Line(double x1, double y1, double x2, double y2, Rgb color, double width = 1) {
-    Color(color);
-    cairo_set_line_width(cr_, width);
-    cairo_move_to(cr_, x1, y1);
-    cairo_line_to(cr_, x2, y2);
-    cairo_stroke(cr_);
-  }
-  void Circle(double cx, double cy, double radius, Rgb fill, const Rgb* edge) {
-    Color(fill);
-    cairo_arc(cr_, cx, cy, radius, 0, 2 * G_PI);
-    if (!edge) {
-      cairo_fill(cr_);
-      return;
-    }
-    cairo_fill_preserve(cr_);
-    Color(*edge);
-    cairo_set_line_width(cr_, 1);
-    cairo_stroke(cr_);
-  }
-  void Clip(int x, int y, int w, int h) {
-    cairo_save(cr_);
-    cairo_rectangle(cr_, x, y, w, h);
-    cairo_clip(cr_);
-  }
-  void Unclip() { cairo_restore(cr_); }
+  void Fill(double, double, double, double, Rgb) override {}
+  void Outline(double, double, double, double, Rgb) override {}
+  void Line(double, double, double, double, Rgb, double) override {}
+  void Circle(double, double, double, Rgb, const Rgb*) override {}
+  void Polygon(const std::vector<std::pair<double, double>>&, Rgb) override {}
+  void Clip(int, int, int, int) override {}
+  void Unclip() override {}
 
  private:
-  void Color(Rgb c) { cairo_set_source_rgb(cr_, c.r, c.g, c.b); }
-  void Set(const std::string& utf8, int width, bool bold, bool underline) {
-    pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
-    pango_layout_set_width(layout_, width < 0 ? -1 : width * PANGO_SCALE);
-    pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
-    PangoAttrList* attrs = pango_attr_list_new();
-    if (bold) pango_attr_list_insert(attrs, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
-    if (underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-    pango_layout_set_attributes(layout_, attrs);
-    pango_attr_list_unref(attrs);
-  }
-
-  cairo_t* cr_;
-  TextLayout text_;
-  PangoLayout* layout_;
+  PictureCanvas& canvas_;
 };
 
 // One drawing of the form. The same layout runs twice: once to learn how
@@ -154,16 +103,16 @@ class Painter {
 // over the room the form's size leaves.
 class Drawing {
  public:
-  Drawing(const Form& form, const Control& page, Painter& painter, int stretch)
-      : form_(form), p_(painter), stretch_(stretch) {
+  Drawing(const Form& form, const Control& page, PictureCanvas& canvas, int stretch)
+      : form_(form), p_(&canvas), stretch_(stretch) {
     for (const Control* c = &page; c; c = c->parent()) chain_.push_back(c);
   }
 
   // Draws the caption bar and the client area; answers the client height the
   // controls need (the form's buttons go to the bottom of a taller client area).
   int Window() {
-    p_.Fill(0, 0, form_.width, kPictureCaptionHeight, kTitle);
-    p_.Text(6, (kPictureCaptionHeight - kFontPixels) / 2 - 2, Utf8(form_.root().caption), kWhite, -1, true);
+    p_->Fill(0, 0, form_.width, kPictureCaptionHeight, kTitle);
+    p_->Text(6, (kPictureCaptionHeight - kFontPixels) / 2 - 2, Utf8(form_.root().caption), kWhite, -1, true);
     const int top = kPictureCaptionHeight;
     const int w = form_.width - 2 * kMargin;
     std::vector<const Control*> others, buttons;
@@ -236,9 +185,9 @@ class Drawing {
     const int rowH = kBox + 5;
     for (int i = 0; i < static_cast<int>(boxes.size()); ++i) {
       const int cx = x + (i / rows) * colW, cy = y + (i % rows) * rowH;
-      p_.Clip(cx, cy, colW - 4, rowH);
+      p_->Clip(cx, cy, colW - 4, rowH);
       CheckBox(*boxes[static_cast<std::size_t>(i)], cx, cy, 100000);
-      p_.Unclip();
+      p_->Unclip();
     }
     return rows * rowH;
   }
@@ -249,7 +198,7 @@ class Drawing {
       case Kind::LinkLabel: {
         const bool link = c.kind == Kind::LinkLabel;
         const Rgb ink = !Enabled(c) ? kGreyInk : link ? kLink : kInk;
-        return std::max(kFontPixels + 2, p_.Text(x, y, Utf8(c.caption), ink, w, false, link).h);
+        return std::max(kFontPixels + 2, p_->Text(x, y, Utf8(c.caption), ink, w, false, link).h);
       }
       case Kind::CheckBox: return CheckBox(c, x, y, w);
       case Kind::RadioGroup: return Framed(c, x, y, w, [&](int ix, int iy, int iw) { return RadioItems(c, ix, iy, iw); });
@@ -272,14 +221,14 @@ class Drawing {
   int CheckBox(const Control& c, int x, int y, int w) {
     const bool enabled = Enabled(c);
     const int by = y + 2;
-    p_.Fill(x, by, kBox, kBox, enabled ? kWhite : kFace);
-    p_.Outline(x, by, kBox, kBox, enabled ? kBorder : kGreyInk);
+    p_->Fill(x, by, kBox, kBox, enabled ? kWhite : kFace);
+    p_->Outline(x, by, kBox, kBox, enabled ? kBorder : kGreyInk);
     if (c.checked) {
       const Rgb tick = enabled ? kTick : kGreyInk;
-      p_.Line(x + 3, by + 6.5, x + 5.5, by + 9.5, tick, 2);
-      p_.Line(x + 5.5, by + 9.5, x + 10, by + 3.5, tick, 2);
+      p_->Line(x + 3, by + 6.5, x + 5.5, by + 9.5, tick, 2);
+      p_->Line(x + 5.5, by + 9.5, x + 10, by + 3.5, tick, 2);
     }
-    const int th = p_.Text(x + kBox + 5, y, Utf8(c.caption), InkOf(c), std::max(1, w - kBox - 5)).h;
+    const int th = p_->Text(x + kBox + 5, y, Utf8(c.caption), InkOf(c), std::max(1, w - kBox - 5)).h;
     return std::max(kBox + 4, th);
   }
 
@@ -294,11 +243,11 @@ class Drawing {
       const int ix = x + (i / perColumn) * colW;
       const int iy = y + (i % perColumn) * rowH;
       const Rgb edge = enabled ? kBorder : kGreyInk;
-      p_.Circle(ix + kBox / 2.0, iy + 2 + kBox / 2.0, kBox / 2.0 - 0.5, enabled ? kWhite : kFace, &edge);
-      if (i == c.itemIndex) p_.Circle(ix + kBox / 2.0, iy + 2 + kBox / 2.0, 3, enabled ? kTick : kGreyInk, nullptr);
-      p_.Clip(ix, iy, colW, rowH);
-      p_.Text(ix + kBox + 5, iy, Utf8(c.items[static_cast<std::size_t>(i)]), enabled ? kInk : kGreyInk);
-      p_.Unclip();
+      p_->Circle(ix + kBox / 2.0, iy + 2 + kBox / 2.0, kBox / 2.0 - 0.5, enabled ? kWhite : kFace, &edge);
+      if (i == c.itemIndex) p_->Circle(ix + kBox / 2.0, iy + 2 + kBox / 2.0, 3, enabled ? kTick : kGreyInk, nullptr);
+      p_->Clip(ix, iy, colW, rowH);
+      p_->Text(ix + kBox + 5, iy, Utf8(c.items[static_cast<std::size_t>(i)]), enabled ? kInk : kGreyInk);
+      p_->Unclip();
     }
     return perColumn * rowH;
   }
@@ -306,23 +255,23 @@ class Drawing {
   // A framed box with its caption on the top line and `content` inside.
   int Framed(const Control& c, int x, int y, int w, const std::function<int(int, int, int)>& content) {
     const std::string caption = Utf8(c.caption);
-    const int captionH = caption.empty() ? 0 : p_.Measure(caption).h;
+    const int captionH = caption.empty() ? 0 : p_->Measure(caption).h;
     const int inner = content(x + kMargin, y + std::max(captionH, 4) + 4, w - 2 * kMargin);
     const int h = std::max(captionH, 4) + 4 + inner + kMargin;
     const double lineY = y + (caption.empty() ? 2 : captionH / 2) + 0.5;
     const Rgb frame = kFrame;
-    p_.Line(x + 0.5, lineY, x + 0.5, y + h - 0.5, frame);
-    p_.Line(x + 0.5, y + h - 0.5, x + w - 0.5, y + h - 0.5, frame);
-    p_.Line(x + w - 0.5, y + h - 0.5, x + w - 0.5, lineY, frame);
+    p_->Line(x + 0.5, lineY, x + 0.5, y + h - 0.5, frame);
+    p_->Line(x + 0.5, y + h - 0.5, x + w - 0.5, y + h - 0.5, frame);
+    p_->Line(x + w - 0.5, y + h - 0.5, x + w - 0.5, lineY, frame);
     if (caption.empty()) {
-      p_.Line(x + 0.5, lineY, x + w - 0.5, lineY, frame);
+      p_->Line(x + 0.5, lineY, x + w - 0.5, lineY, frame);
     } else {
-      const int cw = std::min(p_.Measure(caption).w, w - 2 * kMargin - 4);
-      p_.Line(x + 0.5, lineY, x + kMargin - 2, lineY, frame);
-      p_.Line(x + kMargin + cw + 4, lineY, x + w - 0.5, lineY, frame);
-      p_.Clip(x + kMargin, y, cw + 4, captionH);
-      p_.Text(x + kMargin + 2, y, caption, InkOf(c));
-      p_.Unclip();
+      const int cw = std::min(p_->Measure(caption).w, w - 2 * kMargin - 4);
+      p_->Line(x + 0.5, lineY, x + kMargin - 2, lineY, frame);
+      p_->Line(x + kMargin + cw + 4, lineY, x + w - 0.5, lineY, frame);
+      p_->Clip(x + kMargin, y, cw + 4, captionH);
+      p_->Text(x + kMargin + 2, y, caption, InkOf(c));
+      p_->Unclip();
     }
     return h;
   }
@@ -333,13 +282,13 @@ class Drawing {
     const std::string caption = Utf8(c.caption);
     int bx = x, by = y, captionH = 0;
     if (!caption.empty()) {
-      const Size size = p_.Measure(caption);
+      const Size size = p_->Measure(caption);
       captionH = size.h;
       if (size.w + 6 + 120 <= w) {
-        p_.Text(x, y + (kField - size.h) / 2, caption, InkOf(c));
+        p_->Text(x, y + (kField - size.h) / 2, caption, InkOf(c));
         bx = x + size.w + 6;
       } else {
-        captionH = p_.Text(x, y, caption, InkOf(c), w).h;
+        captionH = p_->Text(x, y, caption, InkOf(c), w).h;
         by = y + captionH + 2;
       }
     }
@@ -347,7 +296,7 @@ class Drawing {
     if (c.kind == Kind::ComboList) {
       value = Utf8(c.ChosenItem());
     } else if (c.masked) {
-      for (std::size_t i = 0, n = static_cast<std::size_t>(g_utf8_strlen(Utf8(c.text).c_str(), -1)); i < n; ++i) {
+      for (std::size_t i = 0, n = Utf8Length(Utf8(c.text)); i < n; ++i) {
         value += "\u25CF";
       }
     } else {
@@ -357,31 +306,27 @@ class Drawing {
     int bw = std::min(room, 240);
     if (c.kind == Kind::ComboList) {
       int widest = 60;
-      for (const auto& item : c.items) widest = std::max(widest, p_.Measure(Utf8(item)).w);
+      for (const auto& item : c.items) widest = std::max(widest, p_->Measure(Utf8(item)).w);
       bw = std::min(room, widest + 30);
     }
     const bool writable = enabled && !c.readOnly;
-    p_.Fill(bx, by, bw, kField, writable ? kWhite : kFace);
-    p_.Outline(bx, by, bw, kField, enabled ? kBorder : kGreyInk);
+    p_->Fill(bx, by, bw, kField, writable ? kWhite : kFace);
+    p_->Outline(bx, by, bw, kField, enabled ? kBorder : kGreyInk);
     int textRoom = bw - 8;
     if (c.kind == Kind::ComboList) {
       const int ax = bx + bw - 17;
-      p_.Fill(ax, by + 2, 15, kField - 4, enabled ? Hex(0xC1D3FB) : kFace);
-      cairo_move_to(p_.cr(), ax + 4, by + 8);
-      cairo_line_to(p_.cr(), ax + 11, by + 8);
-      cairo_line_to(p_.cr(), ax + 7.5, by + 12);
-      cairo_close_path(p_.cr());
-      cairo_set_source_rgb(p_.cr(), enabled ? 0.3 : 0.63, enabled ? 0.38 : 0.63, enabled ? 0.55 : 0.63);
-      cairo_fill(p_.cr());
+      p_->Fill(ax, by + 2, 15, kField - 4, enabled ? Hex(0xC1D3FB) : kFace);
+      p_->Polygon({{ax + 4, by + 8}, {ax + 11, by + 8}, {ax + 7.5, by + 12}},
+                  enabled ? Rgb{0.3, 0.38, 0.55} : Rgb{0.63, 0.63, 0.63});
       textRoom -= 17;
     }
-    p_.Clip(bx + 3, by, std::max(0, textRoom + 2), kField);
-    p_.Text(bx + 4, by + (kField - kFontPixels) / 2 - 2, value, enabled ? kInk : kGreyInk);
-    p_.Unclip();
+    p_->Clip(bx + 3, by, std::max(0, textRoom + 2), kField);
+    p_->Text(bx + 4, by + (kField - kFontPixels) / 2 - 2, value, enabled ? kInk : kGreyInk);
+    p_->Unclip();
     return std::max(by - y + kField, captionH);
   }
 
-  int ButtonWidth(const Control& c) { return std::max(75, p_.Measure(Utf8(c.caption)).w + 20); }
+  int ButtonWidth(const Control& c) { return std::max(75, p_->Measure(Utf8(c.caption)).w + 20); }
 
   // Rows of buttons, left aligned, or right aligned for the form's own.
   std::vector<std::vector<const Control*>> ButtonRows(const std::vector<const Control*>& buttons, int w) {
@@ -411,14 +356,14 @@ class Drawing {
       for (const Control* b : row) {
         const int bw = std::min(ButtonWidth(*b), w);
         const bool enabled = Enabled(*b);
-        p_.Fill(bx, rowY, bw, kField + 2, enabled ? kButton : kFace);
-        p_.Outline(bx, rowY, bw, kField + 2, enabled ? kButtonEdge : kGreyInk);
+        p_->Fill(bx, rowY, bw, kField + 2, enabled ? kButton : kFace);
+        p_->Outline(bx, rowY, bw, kField + 2, enabled ? kButtonEdge : kGreyInk);
         const std::string caption = Utf8(b->caption);
-        const Size size = p_.Measure(caption);
-        p_.Clip(bx + 2, rowY, bw - 4, kField + 2);
-        p_.Text(bx + std::max(2, (bw - size.w) / 2), rowY + (kField + 2 - size.h) / 2, caption,
+        const Size size = p_->Measure(caption);
+        p_->Clip(bx + 2, rowY, bw - 4, kField + 2);
+        p_->Text(bx + std::max(2, (bw - size.w) / 2), rowY + (kField + 2 - size.h) / 2, caption,
                 enabled ? kInk : kGreyInk);
-        p_.Unclip();
+        p_->Unclip();
         bx += bw + kGap;
       }
       rowY += kField + 2 + kGap;
@@ -429,18 +374,18 @@ class Drawing {
   int Grid(const Control& c, int x, int y, int w) {
     const GridCells& g = c.grid;
     int top = y;
-    if (!c.caption.empty()) top += p_.Text(x, y, Utf8(c.caption), InkOf(c), w).h + 2;
+    if (!c.caption.empty()) top += p_->Text(x, y, Utf8(c.caption), InkOf(c), w).h + 2;
     const int cols = g.Cols();
     if (cols == 0) {
-      p_.Fill(x, top, w, kGridRow, kWhite);
-      p_.Outline(x, top, w, kGridRow, kBorder);
+      p_->Fill(x, top, w, kGridRow, kWhite);
+      p_->Outline(x, top, w, kGridRow, kBorder);
       return top + kGridRow - y;
     }
     std::vector<int> widths(static_cast<std::size_t>(cols), 24);
     for (const auto& row : g.rows) {
       for (int col = 0; col < cols && col < static_cast<int>(row.size()); ++col) {
         auto& cw = widths[static_cast<std::size_t>(col)];
-        cw = std::min(200, std::max(cw, p_.Measure(Utf8(row[static_cast<std::size_t>(col)])).w + 8));
+        cw = std::min(200, std::max(cw, p_->Measure(Utf8(row[static_cast<std::size_t>(col)])).w + 8));
       }
     }
     int total = 0;
@@ -459,33 +404,33 @@ class Drawing {
         const bool fixed = r < g.fixedRows || col < g.fixedCols;
         const bool selected = r == g.row && col == g.col;
         const int cy = top + r * kGridRow;
-        p_.Fill(cx, cy, cw, kGridRow, fixed ? kFixed : selected ? kSelected : kWhite);
-        p_.Outline(cx, cy, cw + 1, kGridRow + 1, Hex(0xC0C0C0));
+        p_->Fill(cx, cy, cw, kGridRow, fixed ? kFixed : selected ? kSelected : kWhite);
+        p_->Outline(cx, cy, cw + 1, kGridRow + 1, Hex(0xC0C0C0));
         if (col < static_cast<int>(row.size())) {
-          p_.Clip(cx + 1, cy, cw - 2, kGridRow);
-          p_.Text(cx + 3, cy + 2, Utf8(row[static_cast<std::size_t>(col)]),
+          p_->Clip(cx + 1, cy, cw - 2, kGridRow);
+          p_->Text(cx + 3, cy + 2, Utf8(row[static_cast<std::size_t>(col)]),
                   !enabled ? kGreyInk : selected ? kWhite : kInk);
-          p_.Unclip();
+          p_->Unclip();
         }
         cx += cw;
       }
     }
     int h = top + shown * kGridRow + 1 - y;
     if (g.Rows() > shown) {
-      h += p_.Text(x + 4, y + h + 1, "\u2026 (" + std::to_string(g.Rows()) + " rows)", kGreyInk).h + 2;
+      h += p_->Text(x + 4, y + h + 1, "\u2026 (" + std::to_string(g.Rows()) + " rows)", kGreyInk).h + 2;
     }
     return h;
   }
 
   int Progress(const Control& c, int x, int y, int w) {
     int top = y;
-    if (!c.caption.empty()) top += p_.Text(x, y, Utf8(c.caption), InkOf(c), w).h + 2;
+    if (!c.caption.empty()) top += p_->Text(x, y, Utf8(c.caption), InkOf(c), w).h + 2;
     const int bw = std::min(w, 300);
-    p_.Fill(x, top, bw, 16, kWhite);
-    p_.Outline(x, top, bw, 16, kBorder);
+    p_->Fill(x, top, bw, 16, kWhite);
+    p_->Outline(x, top, bw, 16, kBorder);
     if (c.maximum > 0 && c.position > 0) {
       const double share = std::min(1.0, static_cast<double>(c.position) / c.maximum);
-      p_.Fill(x + 2, top + 2, (bw - 4) * share, 12, Enabled(c) ? kSelected : kGreyInk);
+      p_->Fill(x + 2, top + 2, (bw - 4) * share, 12, Enabled(c) ? kSelected : kGreyInk);
     }
     return top + 16 - y;
   }
@@ -496,10 +441,10 @@ class Drawing {
     int px = x;
     for (int i = 0; i < n; ++i) {
       const int pw = i + 1 == n ? x + w - px : std::min(kStatusPanel, w / n);
-      p_.Outline(px, y, pw - 2, kField, kFrame);
-      p_.Clip(px + 1, y, std::max(0, pw - 4), kField);
-      p_.Text(px + 4, y + (kField - kFontPixels) / 2 - 2, Utf8(c.items[static_cast<std::size_t>(i)]), InkOf(c));
-      p_.Unclip();
+      p_->Outline(px, y, pw - 2, kField, kFrame);
+      p_->Clip(px + 1, y, std::max(0, pw - 4), kField);
+      p_->Text(px + 4, y + (kField - kFontPixels) / 2 - 2, Utf8(c.items[static_cast<std::size_t>(i)]), InkOf(c));
+      p_->Unclip();
       px += pw;
     }
     return kField;
@@ -508,21 +453,21 @@ class Drawing {
   // The page as text lines on white, cut at the area's edges.
   int BrowserArea(const Control& c, int x, int y, int w) {
     const int h = std::max(kBrowserMinHeight, form_.height / 2);
-    p_.Fill(x, y, w, h, kWhite);
-    p_.Outline(x, y, w, h, kBorder);
+    p_->Fill(x, y, w, h, kWhite);
+    p_->Outline(x, y, w, h, kBorder);
     if (!c.browser) return h;
     const std::string text = Utf8(c.browser->Text());
-    p_.Clip(x + 1, y + 1, w - 2, h - 2);
+    p_->Clip(x + 1, y + 1, w - 2, h - 2);
     int ly = y + 4;
     for (std::size_t at = 0; at < text.size() && ly < y + h;) {
       auto end = text.find('\n', at);
       if (end == std::string::npos) end = text.size();
       std::string line = text.substr(at, end - at);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      ly += std::max(kFontPixels + 2, p_.Text(x + 6, ly, line, InkOf(c)).h);
+      ly += std::max(kFontPixels + 2, p_->Text(x + 6, ly, line, InkOf(c)).h);
       at = end + 1;
     }
-    p_.Unclip();
+    p_->Unclip();
     return h;
   }
 
@@ -538,7 +483,7 @@ class Drawing {
     int row = 0, used = 0;
     for (const auto& page : c.children()) {
       if (page->kind != Kind::Page || !page->visible) continue;
-      const int tw = std::min(p_.Measure(Utf8(page->caption)).w + 14, w - 4);
+      const int tw = std::min(p_->Measure(Utf8(page->caption)).w + 14, w - 4);
       if (used > 0 && used + tw > w - 4) {
         ++row;
         used = 0;
@@ -551,42 +496,42 @@ class Drawing {
     const int frameY = tabsTop + rows * kTabHeight;
     const bool enabled = Enabled(c);
 
-    // The page's content first, into a group, to learn the frame's height.
-    cairo_push_group(p_.cr());
-    int content = 0;
-    if (active && active->visible) content = Flow(Children(*active), x + kMargin, frameY + kMargin, w - 2 * kMargin);
-    cairo_pattern_t* inside = cairo_pop_group(p_.cr());
+    // The page's content laid out first, to learn the frame's height.
+    const bool shown = active && active->visible;
+    PictureCanvas* const canvas = p_;
+    MeasuringCanvas measuring(*canvas);
+    p_ = &measuring;
+    const int content = shown ? Flow(Children(*active), x + kMargin, frameY + kMargin, w - 2 * kMargin) : 0;
+    p_ = canvas;
     const int frameH = content + 2 * kMargin + (&c == stretchTarget_ ? stretch_ : 0);
 
     const auto drawTab = [&](const Tab& t, bool isActive) {
       const int ty = tabsTop + t.row * kTabHeight - (isActive ? 2 : 0);
       const int th = kTabHeight + (isActive ? 3 : 0);
-      p_.Fill(t.x, ty, t.w, th, isActive ? kPage : kTab);
-      p_.Line(t.x + 0.5, ty + th, t.x + 0.5, ty + 0.5, kFrame);
-      p_.Line(t.x + 0.5, ty + 0.5, t.x + t.w - 0.5, ty + 0.5, kFrame);
-      p_.Line(t.x + t.w - 0.5, ty + 0.5, t.x + t.w - 0.5, ty + th, kFrame);
+      p_->Fill(t.x, ty, t.w, th, isActive ? kPage : kTab);
+      p_->Line(t.x + 0.5, ty + th, t.x + 0.5, ty + 0.5, kFrame);
+      p_->Line(t.x + 0.5, ty + 0.5, t.x + t.w - 0.5, ty + 0.5, kFrame);
+      p_->Line(t.x + t.w - 0.5, ty + 0.5, t.x + t.w - 0.5, ty + th, kFrame);
       const std::string caption = Utf8(t.page->caption);
-      p_.Clip(t.x + 2, ty, t.w - 4, th);
-      p_.Text(t.x + 7, ty + (kTabHeight - kFontPixels) / 2 - 1, caption,
+      p_->Clip(t.x + 2, ty, t.w - 4, th);
+      p_->Text(t.x + 7, ty + (kTabHeight - kFontPixels) / 2 - 1, caption,
               enabled && t.page->enabled ? kInk : kGreyInk, -1, isActive);
-      p_.Unclip();
+      p_->Unclip();
     };
     for (const Tab& t : tabs) {
       if (t.page != active) drawTab(t, false);
     }
-    p_.Fill(x, frameY, w, frameH, kPage);
-    p_.Outline(x, frameY, w, frameH, kFrame);
+    p_->Fill(x, frameY, w, frameH, kPage);
+    p_->Outline(x, frameY, w, frameH, kFrame);
     for (const Tab& t : tabs) {
       if (t.page == active) drawTab(t, true);
     }
-    cairo_set_source(p_.cr(), inside);
-    cairo_paint(p_.cr());
-    cairo_pattern_destroy(inside);
+    if (shown) Flow(Children(*active), x + kMargin, frameY + kMargin, w - 2 * kMargin);
     return frameY + frameH - y;
   }
 
   const Form& form_;
-  Painter& p_;
+  PictureCanvas* p_;  // a measuring one while a page's content is laid out
   const int stretch_;
   std::vector<const Control*> chain_;  // the page and every control around it
   const Control* stretchTarget_ = nullptr;
@@ -599,14 +544,6 @@ bool IsInside(const Control& c, const Control& root) {
   return false;
 }
 
-cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
-using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
-using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
-
 }  // namespace
 
 std::string DrawPagePicture(const Form& form, const Control& page, const std::string& pngPath) {
@@ -616,32 +553,23 @@ std::string DrawPagePicture(const Form& form, const Control& page, const std::st
     return "the form's size cannot be drawn";
   }
 
-  // First the room the controls take, on a scratch surface.
+  // First the room the controls take, on a scratch picture.
+  std::string error;
   int needed = 0;
   {
-    Surface scratch(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1), cairo_surface_destroy);
-    Context cr(cairo_create(scratch.get()), cairo_destroy);
-    Painter painter(cr.get());
-    needed = Drawing(form, page, painter, 0).Window();
+    const auto scratch = NewPictureSurface(1, 1, error);
+    if (!scratch) return "cannot make the picture: " + error;
+    needed = Drawing(form, page, scratch->Canvas(), 0).Window();
   }
   const int client = std::max(form.height, needed);
   const int height = std::min(kPictureCaptionHeight + client, 30000);
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, form.width, height), cairo_surface_destroy);
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-    return std::string("cannot make the picture: ") + cairo_status_to_string(cairo_surface_status(surface.get()));
-  }
-  {
-    Context cr(cairo_create(surface.get()), cairo_destroy);
-    cairo_set_source_rgb(cr.get(), kFace.r, kFace.g, kFace.b);
-    cairo_paint(cr.get());
-    Painter painter(cr.get());
-    Drawing(form, page, painter, std::max(0, form.height - needed)).Window();
-  }
-  cairo_surface_flush(surface.get());
-  std::string png;
-  const cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), AppendPng, &png);
-  if (status != CAIRO_STATUS_SUCCESS) return std::string("cannot encode the picture: ") + cairo_status_to_string(status);
-  if (!WriteFileAtomic(pngPath, png)) return "cannot write " + pngPath;
+  const auto surface = NewPictureSurface(form.width, height, error);
+  if (!surface) return "cannot make the picture: " + error;
+  surface->Canvas().Fill(0, 0, form.width, height, kFace);
+  Drawing(form, page, surface->Canvas(), std::max(0, form.height - needed)).Window();
+  const auto png = surface->Png(error);
+  if (!png) return "cannot encode the picture: " + error;
+  if (!WriteFileAtomic(pngPath, *png)) return "cannot write " + pngPath;
   return {};
 }
 

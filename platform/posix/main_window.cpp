@@ -7,12 +7,9 @@
 #include <cstdio>
 
 #include "platform/files.hpp"
-#include "platform/registry.hpp"
 
 // A window's marker is held with a file lock for as long as its owner lives.
 namespace platform {
-
-std::string window_marker::Folder() { return RegistryFolder() + "windows/"; }
 
 bool window_marker::Held(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

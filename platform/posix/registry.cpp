@@ -1,6 +1,5 @@
+// The file-backed hives of the registry substitute.
 #include "platform/registry.hpp"
-
-#include <cstdlib>
 
 #include "platform/files.hpp"
 #include "platform/profile.hpp"
@@ -11,17 +10,6 @@ std::string HivePath(Hive hive) {
   return RegistryFolder() + (hive == Hive::CurrentUser ? "HKCU.ini" : "HKLM.ini");
 }
 }  // namespace
-
-std::string RegistryFolder() {
-  const char* env = std::getenv("KESTRIX_REGISTRY");
-  if (env && *env) {
-    std::string folder = env;
-    if (folder.back() != '/') folder += '/';
-    return folder;
-  }
-  const std::string config = SpecialFolderPath(SpecialFolder::UserConfig);
-  return config.empty() ? std::string() : config + "kestrix-registry/";
-}
 
 // Without a folder of the user's own there is no registry: nothing is read,
 // and nothing is written to a shared folder in its place.

@@ -9,12 +9,6 @@
 // owner leaves no window behind.
 namespace platform {
 
-std::string window_marker::Folder() {
-  wchar_t temp[MAX_PATH + 1] = {};
-  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-  return win32::Narrow(std::wstring(temp, n > MAX_PATH ? 0 : n)) + "kestrix-windows\\";
-}
-
 bool window_marker::Held(const std::string& path) {
   const HANDLE h = CreateFileW(win32::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -5,6 +5,9 @@
 // the flag set lets go at once and counts the lock as busy.
 #include <windows.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/named_lock.hpp"
 #include "platform/services.hpp"
 #include "platform/win32/wide.hpp"
@@ -44,6 +47,9 @@ struct NamedLock::Handles {
   HANDLE flagMapping = nullptr;
   void* flag = nullptr;  // the held flag, one LONG
   HANDLE blockMapping = nullptr;
+  // Stands in for the block when the system refuses the mapping, so that the
+  // block is always there; the lock itself then fails with "Lock Failed".
+  std::vector<unsigned char> localBlock;
 };
 
 NamedLock::NamedLock(const std::string& mutexName, const std::string& blockName, std::size_t blockSize)
@@ -57,11 +63,17 @@ NamedLock::NamedLock(const std::string& mutexName, const std::string& blockName,
   handles_->blockMapping = block.handle;
   block_ = static_cast<unsigned char*>(block.view);
   blockWasNew_ = block.wasNew;
+  if (!block_) {
+    handles_->localBlock.assign(blockSize == 0 ? 1 : blockSize, 0);
+    block_ = handles_->localBlock.data();
+    blockWasNew_ = true;
+    CloseMapping(std::exchange(handles_->flag, nullptr), std::exchange(handles_->flagMapping, nullptr));
+  }
 }
 
 NamedLock::~NamedLock() {
   Release();
-  CloseMapping(block_, handles_->blockMapping);
+  CloseMapping(handles_->localBlock.empty() ? block_ : nullptr, handles_->blockMapping);
   CloseMapping(handles_->flag, handles_->flagMapping);
   if (handles_->mutex) ::CloseHandle(handles_->mutex);
   delete handles_;
@@ -74,10 +86,10 @@ void NamedLock::Take() {
 
 void NamedLock::Take(std::uint32_t timeoutMs) {
   if (held_) return;
+  // Polled, as on POSIX, so that time-outs follow the platform clock (which
+  // tests replace).
   const std::uint32_t start = clock().TickCount();
-  for (;;) {
-    const std::uint32_t spent = clock().TickCount() - start;
-    if (TryTake(spent >= timeoutMs ? 0 : timeoutMs - spent)) return;
+  while (!TryTake(0)) {
     if (clock().TickCount() - start >= timeoutMs) throw LockError("Lock Timeout");
     clock().Sleep(1);
   }

@@ -33,8 +33,6 @@ class Key {
 
 }  // namespace
 
-std::string RegistryFolder() { return {}; }
-
 std::optional<std::string> RegistryRead(Hive hive, const std::string& key, const std::string& name) {
   Key k;
   if (::RegOpenKeyExW(Root(hive), Widen(key).c_str(), 0, KEY_QUERY_VALUE, k.Out()) != ERROR_SUCCESS) return std::nullopt;

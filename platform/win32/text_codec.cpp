@@ -31,7 +31,11 @@ std::string Upper(std::string_view s) {
   return u;
 }
 
-bool ThroughMlang(UINT codePage) { return codePage == kIso2022Jp || codePage == kEucJp; }
+// The ISO-2022 family and the EUC code pages, which only MLang converts
+// reliably (MultiByteToWideChar refuses some of them under Wine).
+bool ThroughMlang(UINT codePage) {
+  return (codePage >= kIso2022Jp && codePage <= 50229) || codePage == kEucJp || codePage == 51936 || codePage == 51949;
+}
 
 // COM for the calling thread while one conversion runs: initialised here
 // when the thread has not done it, and undone afterwards; a thread that runs

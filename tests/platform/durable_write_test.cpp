@@ -2,10 +2,12 @@
 // temporary left behind, and the old contents intact when a write fails or
 // the writing process is killed half-way.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +15,9 @@
 #include "platform/files.hpp"
 #include "platform/profile.hpp"
 #include "platform/registry.hpp"
+#if !defined(_WIN32)
 #include "tests/support/unprivileged.hpp"
+#endif
 
 namespace {
 
@@ -22,8 +26,15 @@ namespace fs = std::filesystem;
 class DurableWriteTest : public ::testing::Test {
  protected:
   DurableWriteTest() {
+#if defined(_WIN32)
+    folder = (fs::temp_directory_path() / ("durable-write-" + std::to_string(platform::CurrentProcessId()))).string() + "/";
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    platform::CreateFolders(folder);
+#else
     char tmpl[] = "/tmp/durable-write-XXXXXX";
     folder = std::string(::mkdtemp(tmpl)) + "/";
+#endif
   }
   ~DurableWriteTest() override {
     platform::SetWriteProbe({});
@@ -32,11 +43,13 @@ class DurableWriteTest : public ::testing::Test {
   }
   std::string File(const std::string& name) const { return folder + name; }
   std::vector<std::string> Names() const { return platform::ListFiles(folder); }
+#if !defined(_WIN32)
   static mode_t Mode(const std::string& path) {
     struct stat st {};
     ::stat(path.c_str(), &st);
     return st.st_mode & 07777;
   }
+#endif
   std::string folder;
 };
 
@@ -48,6 +61,9 @@ TEST_F(DurableWriteTest, ReplacesTheContentsAndLeavesNoTemporary) {
 }
 
 TEST_F(DurableWriteTest, KeepsTheRightsOfTheFileItReplaces) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "POSIX permission bits; on Windows SaveTest covers the read-only flag";
+#else
   for (const mode_t mode : {0600, 0640, 0444}) {
     const std::string path = File("Sparrel.ini");
     ASSERT_TRUE(platform::WriteFileAtomic(path, "a"));
@@ -59,9 +75,13 @@ TEST_F(DurableWriteTest, KeepsTheRightsOfTheFileItReplaces) {
   ASSERT_EQ(::chmod(File("Sparrel.ini").c_str(), 0644), 0);
   ASSERT_TRUE(platform::WritePrivateFile(File("Sparrel.ini"), "secret"));
   EXPECT_EQ(Mode(File("Sparrel.ini")), 0600u);
+#endif
 }
 
 TEST_F(DurableWriteTest, WritesThroughASymbolicLink) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
   fs::create_directories(folder + "real");
   ASSERT_TRUE(platform::WriteFileAtomic(File("real/Sparrel.whi"), "old"));
   ASSERT_EQ(::chmod(File("real/Sparrel.whi").c_str(), 0600), 0);
@@ -74,9 +94,13 @@ TEST_F(DurableWriteTest, WritesThroughASymbolicLink) {
 
   fs::create_symlink("loop", File("loop"));
   EXPECT_FALSE(platform::WriteFileAtomic(File("loop"), "x"));
+#endif
 }
 
 TEST_F(DurableWriteTest, TemporaryIsNewUniqueAndNoMoreReadableThanTheTarget) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "POSIX permission bits of the temporary";
+#else
   ASSERT_TRUE(platform::WriteFileAtomic(File("Sparrel.cln"), "old"));
   ASSERT_EQ(::chmod(File("Sparrel.cln").c_str(), 0600), 0);
   std::vector<std::string> temporaries;
@@ -94,6 +118,7 @@ TEST_F(DurableWriteTest, TemporaryIsNewUniqueAndNoMoreReadableThanTheTarget) {
   ASSERT_TRUE(platform::WriteFileAtomic(File("Sparrel.cln"), "two"));
   ASSERT_EQ(temporaries.size(), 2u);
   EXPECT_NE(temporaries[0], temporaries[1]);
+#endif
 }
 
 TEST_F(DurableWriteTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
@@ -106,6 +131,9 @@ TEST_F(DurableWriteTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
 }
 
 TEST_F(DurableWriteTest, KillDuringASaveLeavesTheOldFileAndTheCleanUpRemovesTheTemporary) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "fork and SIGKILL are POSIX";
+#else
   const std::string big(1 << 20, 'n');
   ASSERT_TRUE(platform::WriteFileAtomic(File("Sparrel.spm"), "old contents"));
   const pid_t child = ::fork();
@@ -130,9 +158,13 @@ TEST_F(DurableWriteTest, KillDuringASaveLeavesTheOldFileAndTheCleanUpRemovesTheT
 
   EXPECT_EQ(platform::RemoveLeftoverTemporaries(folder, "Sparrel"), std::vector<std::string>{leftover});
   EXPECT_EQ(Names(), std::vector<std::string>{"Sparrel.spm"});
+#endif
 }
 
 TEST_F(DurableWriteTest, CleanUpTakesOnlyLeftoversOfFinishedWriters) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "pid 1 stands for a running process on POSIX only; on Windows SaveTest covers the clean-up";
+#else
   const std::vector<std::string> leftovers = {"Sparrel.spm.~tmp.999999999.0123abcd",
                                               "Sparrel.cln.tmp999999999"};  // the form older versions left
   const std::vector<std::string> kept = {
@@ -146,10 +178,13 @@ TEST_F(DurableWriteTest, CleanUpTakesOnlyLeftoversOfFinishedWriters) {
   auto expected = kept;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Names(), expected);
+#endif
 }
 
 TEST_F(DurableWriteTest, ProfileWriteRefusesAFileItCannotRead) {
-  SPARREL_SKIP_WITHOUT_POSIX_PERMISSIONS();
+#if defined(_WIN32)
+  GTEST_SKIP() << "POSIX permission bits and an unprivileged user";
+#else
   const std::string ini = File("Sparrel.ini");
   const std::string text = "[Set]\r\nRandomID=abc\r\nSpamMailCount=12\r\n";
   ASSERT_TRUE(platform::WriteFileAtomic(ini, text));
@@ -164,6 +199,7 @@ TEST_F(DurableWriteTest, ProfileWriteRefusesAFileItCannotRead) {
             0);
   ::chmod(ini.c_str(), 0644);
   EXPECT_EQ(platform::ReadFile(ini).value(), text);
+#endif
 }
 
 TEST_F(DurableWriteTest, ProfileBatchWriteReadsAndWritesOnce) {
@@ -177,6 +213,9 @@ TEST_F(DurableWriteTest, ProfileBatchWriteReadsAndWritesOnce) {
 }
 
 TEST(UserFolders, NoSharedFolderStandsInForAMissingHome) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "HOME and XDG_CONFIG_HOME are POSIX; Windows asks the shell for its folders";
+#else
   const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
   ::unsetenv("XDG_CONFIG_HOME");
   ::unsetenv("KESTRIX_REGISTRY");
@@ -194,6 +233,7 @@ TEST(UserFolders, NoSharedFolderStandsInForAMissingHome) {
   ::unsetenv("XDG_CONFIG_HOME");
   EXPECT_EQ(platform::SpecialFolderPath(platform::SpecialFolder::UserConfig), "/home/alice/.config/");
   ::setenv("HOME", home.c_str(), 1);
+#endif
 }
 
 }  // namespace

@@ -93,6 +93,16 @@ TEST(NamedLock, TwoHoldersInOneThreadConflict) {
   second.Release();
 }
 
+TEST(NamedLock, ALockTheSystemRefusesFailsAndKeepsItsBlock) {
+  // Neither system takes both separators inside a lock's name.
+  NamedLock lock("No/Such\\Lock", "No/Such\\Block", 7);
+  ASSERT_NE(lock.Block(), nullptr);
+  lock.Block()[6] = 1;
+  EXPECT_EQ(TakeOutcome(lock, 5), "Lock Failed");
+  EXPECT_THROW(lock.Take(), LockError);
+  EXPECT_FALSE(lock.Held());
+}
+
 TEST(NamedLock, TheBlockIsSharedWithOtherProcesses) {
 #if !defined(_WIN32)
   GTEST_SKIP() << "the POSIX block is kept per process (the plug-in's tables live in one process)";

@@ -6,6 +6,7 @@
 #include "plugin/filter/statistics.hpp"
 #include "plugin/ui/report/charts.hpp"
 #include "plugin/ui/settings/report_page.hpp"
+#include "tests/support/bitmap_file.hpp"
 #include "tests/ui/pages_fixture.hpp"
 
 namespace sparrel::test {
@@ -115,37 +116,6 @@ TEST_F(ReportView, ArrowsAndDoubleClickMoveTheWeekOnlyOnTheWeekTabAndStopAtTheEn
   ASSERT_EQ(form.Click("ReportLeft"), "");
   ASSERT_EQ(form.DoubleClick("XlsStringGrid1", 2, 10), "");
   EXPECT_EQ(page.WeekEndColumn(), 364);
-}
-
-// A 24-bit BMP as stb writes it: rows bottom up, padded to 4 bytes, BGR.
-struct Bitmap {
-  int width = 0, height = 0;
-  std::string bytes;
-  unsigned Pixel(int x, int y) const {
-    const auto u32 = [&](std::size_t at) {
-      std::uint32_t v = 0;
-      for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-      return v;
-    };
-    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-    const std::size_t at = u32(10) + static_cast<std::size_t>(height - 1 - y) * stride + static_cast<std::size_t>(x) * 3;
-    const auto b = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[at + i])); };
-    return b(2) << 16 | b(1) << 8 | b(0);
-  }
-};
-
-Bitmap ReadBitmap(const std::string& path) {
-  Bitmap bmp;
-  bmp.bytes = platform::ReadFile(path).value_or("");
-  if (bmp.bytes.size() < 54 || bmp.bytes.substr(0, 2) != "BM") return bmp;
-  const auto s32 = [&](std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bmp.bytes[at + static_cast<std::size_t>(i)]);
-    return static_cast<int>(v);
-  };
-  bmp.width = s32(18);
-  bmp.height = s32(22);
-  return bmp;
 }
 
 TEST_F(ReportView, TheSavedBitmapShowsTheRedSeriesWhereTheFiguresSay) {
