@@ -68,7 +68,7 @@ sim_linux() {
 sim_wine() {
   local data=$1
   shift
-  "$WINE" "$win/bin/kestrix-sim.exe" --data "$(winpath "$data")" --quiet --no-exe-plugins --answer yes "$@" \
+  "$WINE" "$work/K2/kestrix-sim.exe" --data "$(winpath "$data")" --quiet --no-exe-plugins --answer yes "$@" \
     2>>"$data/sim.log"
 }
 # What a machine path is to the mail client of each system.
@@ -121,17 +121,21 @@ job() {
   echo "$system: $mails mails retrieved, $verdicts spam verdicts, counted so in the statistics"
 }
 
-# Windows: the data folder is registered (the registry values installers
-# read), and nestwing.exe, run in a copy of the package, installs Sparrel
-# into the data folder's PlugIns folder (choice d, Next, Finish).
+# Windows: the mail client is installed in a folder of its own (the build's
+# bin/ holds a plug-in already, which the installer would take for an
+# earlier installation), the data folder is registered (the registry values
+# installers read), and nestwing.exe, run in a copy of the package, installs
+# Sparrel into the data folder's PlugIns folder (choice d, Next, Finish).
 say "installing the Windows package with nestwing.exe"
+mkdir -p "$work/K2"
+cp "$win/bin/kestrix-sim.exe" "$win"/bin/*.dll "$work/K2/"
 windata="$work/windows"
 mkdir -p "$windata"
 sim_wine "$windata" register >/dev/null || fail "kestrix-sim.exe register failed: $(tail -5 "$windata/sim.log")"
 cp -r "$win/package/Sparrel" "$work/package"
 (cd "$work/package" && "$WINE" nestwing.exe --answer d --answer n --answer finish Sparrel) >"$work/nestwing.log" 2>&1 || true
 dll=$(find "$windata/PlugIns" -maxdepth 1 -iname 'sparrel.dll' | head -1)
-[ -n "$dll" ] || { cat "$work/nestwing.log"; fail "nestwing.exe did not install Sparrel.dll into the data folder"; }
+[ -n "$dll" ] || { cat "$work/nestwing.log" "$windata/sim.log"; fail "nestwing.exe did not install Sparrel.dll into the data folder"; }
 [ -n "$(find "$windata" -maxdepth 1 -iname 'Sparrel.pul')" ] || fail "nestwing.exe wrote no install record Sparrel.pul"
 [ -n "$(find "$windata/PlugIns" -maxdepth 1 \( -iname 'Sparrel.txt' -o -iname 'Sparrel_en.txt' \) | head -1)" ] ||
   fail "nestwing.exe did not install the readme"

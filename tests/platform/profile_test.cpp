@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "platform/files.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -28,13 +25,11 @@ TEST(Profile, WriteKeepsOtherLinesAndPlacesNewKeysInTheirSection) {
 }
 
 TEST(Profile, WriteProfileStringCreatesTheFile) {
-  const auto dir = std::filesystem::temp_directory_path() / ("profile-test-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / "t.ini").string();
+  const sparrel::test::TempDir dir("profile-test");
+  const std::string path = dir / "t.ini";
   ASSERT_TRUE(platform::WriteProfileValue(path, "Set", "Time", "1"));
   ASSERT_TRUE(platform::WriteProfileValue(path, "Set", "FirstBoot", "No"));
   EXPECT_EQ(platform::ReadFile(path).value(), "[Set]\r\nTime=1\r\nFirstBoot=No\r\n");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

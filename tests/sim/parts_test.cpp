@@ -2,7 +2,6 @@
 // operations, Folder.idx, the mail store and menu texts.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>
