@@ -254,6 +254,9 @@ TEST_F(SettingsTest, ApplyOfAnUnwritableFileReportsFailureAndKeepsIt) {
 }
 
 TEST_F(SettingsTest, WithoutAFolderOfTheUsersOwnNoSecretIsStored) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a user key file under HOME is the POSIX store; Windows protects secrets with DPAPI";
+#else
   ::unsetenv("XDG_CONFIG_HOME");
   ::unsetenv("HOME");
   EXPECT_EQ(SecretKeyPath(), "");
@@ -267,6 +270,7 @@ TEST_F(SettingsTest, WithoutAFolderOfTheUsersOwnNoSecretIsStored) {
   const auto p = platform::Profile::Load(Ini());
   EXPECT_EQ(p.Get("Proxy", "Pass", ""), "PROT:stored");
   EXPECT_EQ(p.Get("Proxy", "Address", ""), "proxy.example");
+#endif
 }
 
 TEST(ValueForms, NzAndSb64) {
