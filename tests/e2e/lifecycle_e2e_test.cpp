@@ -61,9 +61,9 @@ TEST(PluginThroughHost, OfflineSwitchReachesThePlugin) {
   sim.Run("tick 0");
   const char* inherited = std::getenv("KESTRIX_OFFLINE");
   const std::string saved = inherited ? inherited : "";
-  ::unsetenv("KESTRIX_OFFLINE");
+  platform::RemoveEnvironmentValue("KESTRIX_OFFLINE");
   const std::string out = sim.Run("--offline run 'Spam登録状況調査'");
-  if (inherited) ::setenv("KESTRIX_OFFLINE", saved.c_str(), 1);
+  if (inherited) platform::SetEnvironmentValue("KESTRIX_OFFLINE", saved);
   EXPECT_NE(out.find("一度Internetに接続してください。"), std::string::npos) << out;
 }
 

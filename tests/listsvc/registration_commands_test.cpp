@@ -30,7 +30,7 @@ std::string Mail(const std::string& extraHeaders) {
 class RegistrationCommandsTest : public ::testing::Test {
  protected:
   RegistrationCommandsTest() {
-    ::setenv("KESTRIX_OPENER", "true", 1);  // pages go to a program that does nothing
+    platform::SetEnvironmentValue("KESTRIX_OPENER", "true");  // pages go to a program that does nothing
     // The statistics sheet of a started plug-in (a registration counts in it).
     State().startYear = test::kTestNow.year;
     State().reportBaseDate = DateOfDayNumber(DayNumber(test::kTestNow.year, 1, 1) - 1);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/environment.hpp"
 #include "platform/files.hpp"
 #include "plugin/app/lifecycle.hpp"
 #include "plugin/core/block_list_lock.hpp"
@@ -24,7 +25,7 @@ const Addresses kLastGood{0xC0000201, 0xC6336407, 0xCB007109};  // 192.0.2.1, 19
 class FailedDownloadStartTest : public ::testing::Test {
  protected:
   FailedDownloadStartTest() {
-    ::setenv("KESTRIX_OPENER", "true", 1);  // a download page the start offers goes nowhere
+    platform::SetEnvironmentValue("KESTRIX_OPENER", "true");  // a download page the start offers goes nowhere
     hostile_.server.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
     hostile_.server.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(2 << 20, 'A'), "text/html");

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/environment.hpp"
 #include "platform/files.hpp"
 #include "platform/profile.hpp"
 #include "plugin/core/secret_store.hpp"
@@ -74,10 +75,13 @@ TEST_F(AccountMailTest, AccountMailsFromAnyOtherSenderAreRefusedAndLogged) {
 }
 
 TEST_F(AccountMailTest, TheAcceptedMailsLinkIsOpenedOnlyWhenOnAndAWebAddress) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the opener stand-in is a shell script; Windows opens pages through the shell";
+#endif
   const std::string opened = env.Root() + "opened.txt", opener = env.Root() + "opener.sh";
   ASSERT_TRUE(platform::WriteFileAtomic(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >>'" + opened + "'\n"));
   ASSERT_EQ(::chmod(opener.c_str(), 0755), 0);
-  ::setenv("KESTRIX_OPENER", opener.c_str(), 1);
+  platform::SetEnvironmentValue("KESTRIX_OPENER", opener);
   const std::string marker = "Use links to finish spam reporting (members use cookie-login please!):\r\n";
   for (const auto& [on, link] : std::vector<std::pair<bool, std::string>>{{true, "http://spamcop.test/sc?id=5"},
                                                                           {true, "file:///etc/passwd"},
@@ -86,7 +90,7 @@ TEST_F(AccountMailTest, TheAcceptedMailsLinkIsOpenedOnlyWhenOnAndAWebAddress) {
     CurrentSettings().rcvOpenSpamCop = on ? "True" : "False";
     EXPECT_FALSE(TakeSpamCopMail(UseMail(Mail("x@spamcop.test", "SpamCop has accepted 1 email", marker + link + "\r\n"))));
   }
-  ::unsetenv("KESTRIX_OPENER");
+  platform::RemoveEnvironmentValue("KESTRIX_OPENER");
   EXPECT_EQ(platform::ReadFile(opened).value_or(""), "http://spamcop.test/sc?id=5\n");
 }
 

@@ -28,7 +28,14 @@ namespace sparrel::test {
 // A fresh temporary folder, removed afterwards; `path` ends in the separator.
 struct TempFolder {
   std::string path;
-  TempFolder() : path(MakeTempFolder("sparrel-test")) {}
+  // Open to others for reading, as a folder the mail client makes is: the
+  // cases that run as an unprivileged user must reach the files inside.
+  TempFolder() : path(MakeTempFolder("sparrel-test")) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec, ignored);
+  }
   ~TempFolder() { platform::RemoveFolderTree(path); }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;

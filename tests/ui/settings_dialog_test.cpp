@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "platform/fake/scripted_form_host.hpp"
+#include "platform/environment.hpp"
 #include "platform/files.hpp"
 #include "platform/profile.hpp"
 #include "plugin/core/process_state.hpp"
@@ -384,16 +385,19 @@ TEST_F(SettingsDialogTest, HelpOpensThePageOfItsContextOrSaysThatThereIsNone) {
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{S(msg::kDlgNoHelp)});
   EXPECT_EQ(env.ui.beeps.size(), 1u);
 
+#if defined(_WIN32)
+  GTEST_SKIP() << "the opener stand-in is a shell script; Windows opens pages through the shell";
+#endif
   // With the pages installed: the opener gets the context's page.
   const std::string opened = env.Root() + "opened.txt", opener = env.Root() + "opener.sh";
   ASSERT_TRUE(platform::WriteFileAtomic(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >>'" + opened + "'\n"));
   ASSERT_EQ(::chmod(opener.c_str(), 0755), 0);
-  ::setenv("KESTRIX_OPENER", opener.c_str(), 1);
+  platform::SetEnvironmentValue("KESTRIX_OPENER", opener);
   platform::CreateFolders(env.PluginFolder() + "help/");
   ASSERT_TRUE(platform::WriteFileAtomic(env.PluginFolder() + "help/102.html", "<html></html>"));
   env.ui.boxes.clear();
   ASSERT_EQ(f.Click(kHelpButton), "");
-  ::unsetenv("KESTRIX_OPENER");
+  platform::RemoveEnvironmentValue("KESTRIX_OPENER");
   EXPECT_TRUE(env.ui.boxes.empty());
   EXPECT_EQ(platform::ReadFile(opened).value_or(""), env.PluginFolder() + "help/102.html\n");
 }
