@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/environment.hpp"
 #include "sim_session.hpp"
 
 namespace sparrel {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/environment.hpp"
 #include "platform/fake/fake_http_client.hpp"
 #include "plugin/core/date_time.hpp"
 #include "plugin/core/http_request.hpp"
