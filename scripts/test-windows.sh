@@ -33,6 +33,10 @@ if [ -s build-win64/windows-pending.txt ]; then
   echo "Not built for Windows yet:"
   sed 's/^/  /' build-win64/windows-pending.txt
 fi
+if [ -s build-win64/windows-not-yet.txt ]; then
+  echo "Cases left out of the Wine run until they are ported (they pass on Linux):"
+  sed 's/^/  /' build-win64/windows-not-yet.txt
+fi
 status=0
 ctest --test-dir build-win64 --output-on-failure --timeout 900 -j"$(nproc)" || status=$?
 
