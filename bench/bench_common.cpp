@@ -88,18 +88,8 @@ double CpuSeconds(bool children) {
 }
 
 std::string ReadWhole(const std::string& path) {
-  std::string data;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    if (size > 0) {
-      data.resize(static_cast<std::size_t>(size));
-      data.resize(std::fread(data.data(), 1, data.size(), f));
-    }
-    std::fclose(f);
-  }
-  return data;
+  // As a mail client hands over a stored message: the whole file in one read.
+  return platform::ReadFile(path).value_or("");
 }
 
 std::size_t ResidentBytes() {

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <ctime>
 #include <limits>
 #include <random>
@@ -53,19 +52,26 @@ bool PathAbsent(const std::string& path) {
 std::optional<std::string> ReadFile(const std::string& path) {
   const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  // Sized once from the file's length and read straight into the result; a
+  // file that grows meanwhile is read on to its end all the same.
+  struct stat st {};
   std::string data;
-  char buf[65536];
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    data.resize(static_cast<std::size_t>(st.st_size) + 1);  // one byte more: the end is seen in the same read
+  std::size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (used == data.size()) data.resize(std::max<std::size_t>(data.size() * 2, 65536));
+    const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
       return std::nullopt;  // a folder (EISDIR) or a read error
     }
     if (n == 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
+    used += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  data.resize(used);
   return data;
 }
 
@@ -214,16 +220,18 @@ std::vector<std::string> RemoveLeftoverTemporaries(const std::string& folder, st
 }
 
 namespace {
-bool WriteInPlace(const std::string& path, const std::string& data, std::ios::openmode mode) {
-  std::ofstream f(NativePath(path), std::ios::binary | mode);
-  if (!f) return false;
-  f.write(data.data(), static_cast<std::streamsize>(data.size()));
-  return static_cast<bool>(f.flush());
+// One open, the writes, one close: scratch files are written for every
+// encoded part of every mail, so no stream object is built for them.
+bool WriteInPlace(const std::string& path, const std::string& data, int mode) {
+  const int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, data);
+  return ::close(fd) == 0 && written;
 }
 }  // namespace
 
-bool WriteScratchFile(const std::string& path, const std::string& data) { return WriteInPlace(path, data, std::ios::trunc); }
-bool AppendFile(const std::string& path, const std::string& data) { return WriteInPlace(path, data, std::ios::app); }
+bool WriteScratchFile(const std::string& path, const std::string& data) { return WriteInPlace(path, data, O_TRUNC); }
+bool AppendFile(const std::string& path, const std::string& data) { return WriteInPlace(path, data, O_APPEND); }
 
 bool CopyFileTo(const std::string& from, const std::string& to) {
   std::error_code ec;

@@ -104,8 +104,8 @@ std::vector<std::string> TransferDecode(std::vector<std::string> lines, const st
     } catch (const std::exception&) {
       Log(d.errorLog);
     }
-    if (platform::FileExists(out)) {
-      lines = SplitLines(platform::ReadFile(out).value_or(""));
+    if (auto decoded = platform::ReadFile(out); decoded || platform::FileExists(out)) {
+      lines = SplitLines(decoded.value_or(""));
       const bool outGone = platform::RemoveFile(out);
       const bool tmpGone = platform::RemoveFile(tmp);
       if (!outGone) Log(d.deleteErrorLog);
