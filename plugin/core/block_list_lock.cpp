@@ -1,6 +1,7 @@
 #include "plugin/core/block_list_lock.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 
@@ -10,9 +11,28 @@ namespace sparrel {
 namespace {
 // The shared block's first word names a table of this process by number
 // (a pointer does not fit a 7-byte block on every platform).
-std::map<std::uint32_t, std::vector<std::uint32_t>>& Tables() {
-  static auto* tables = new std::map<std::uint32_t, std::vector<std::uint32_t>>();
+struct MasterList {
+  std::vector<std::uint32_t> entries;
+  std::uint64_t version = 0;
+};
+std::map<std::uint32_t, MasterList>& Tables() {
+  static auto* tables = new std::map<std::uint32_t, MasterList>();
   return *tables;
+}
+
+// Versions count up across all lists of the process: a version names one
+// content of one list only. Changes are made with the list's lock held.
+std::uint64_t NewVersion() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
+MasterList& TableOf(const platform::NamedLock& lock) {
+  std::uint32_t id = 0;
+  std::memcpy(&id, lock.Block(), sizeof id);
+  MasterList& list = Tables()[id];
+  if (list.version == 0) list.version = NewVersion();
+  return list;
 }
 }  // namespace
 
@@ -28,11 +48,15 @@ BlockListLock::BlockListLock(const std::string& name)
   lock_.Release();
 }
 
-std::vector<std::uint32_t>& BlockListLock::List() const {
-  std::uint32_t id = 0;
-  std::memcpy(&id, lock_.Block(), sizeof id);
-  return Tables()[id];
+std::vector<std::uint32_t>& BlockListLock::List() const { return TableOf(lock_).entries; }
+
+std::vector<std::uint32_t>& BlockListLock::Changed() {
+  MasterList& list = TableOf(lock_);
+  list.version = NewVersion();
+  return list.entries;
 }
+
+std::uint64_t BlockListLock::Version() const { return TableOf(lock_).version; }
 
 long BlockListLock::IndexOf(std::uint32_t value) const {
   const auto& list = List();
@@ -41,7 +65,7 @@ long BlockListLock::IndexOf(std::uint32_t value) const {
 }
 
 void BlockListLock::Delete(std::size_t index) {
-  auto& list = List();
+  auto& list = Changed();
   if (index < list.size()) list.erase(list.begin() + static_cast<long>(index));
 }
 

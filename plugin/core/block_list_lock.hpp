@@ -26,16 +26,21 @@ class BlockListLock {
   // MasterBlockList operations.
   std::size_t Count() const { return List().size(); }
   std::uint32_t Get(std::size_t index) const { return List().at(index); }
-  void Add(std::uint32_t value) { List().push_back(value); }
+  void Add(std::uint32_t value) { Changed().push_back(value); }
   long IndexOf(std::uint32_t value) const;
   void Delete(std::size_t index);
-  void Clear() { List().clear(); }
+  void Clear() { Changed().clear(); }
   // The whole list, for a copy or a rebuild made while holding the lock.
   const std::vector<std::uint32_t>& Entries() const { return List(); }
-  void Replace(std::vector<std::uint32_t> entries) { List() = std::move(entries); }
+  void Replace(std::vector<std::uint32_t> entries) { Changed() = std::move(entries); }
+  // Names the list's present content: every change gives the list a new
+  // version, never given before in this process (to any list), so a copy
+  // that remembers the version it was taken at knows whether it is current.
+  std::uint64_t Version() const;
 
  private:
   std::vector<std::uint32_t>& List() const;
+  std::vector<std::uint32_t>& Changed();  // List(), with a new version
   platform::NamedLock lock_;
 };
 

@@ -11,7 +11,8 @@ constexpr std::size_t kBuckets = 1 << 16;
 
 }  // namespace
 
-void BlockListSnapshot::Assign(std::vector<std::uint32_t> entries) {
+void BlockListSnapshot::Assign(std::vector<std::uint32_t> entries, std::uint64_t sourceVersion) {
+  sourceVersion_ = 0;  // until the copy is whole
   // One counting sort by the upper 16 bits writes the lower halves straight
   // into place; each bucket then holds about a dozen values at a million
   // entries, which a small sort orders in cache. (A full radix sort by the
@@ -24,11 +25,13 @@ void BlockListSnapshot::Assign(std::vector<std::uint32_t> entries) {
   low_.resize(entries.size());
   for (const std::uint32_t v : entries) low_[next[v >> 16]++] = static_cast<std::uint16_t>(v);
   for (std::size_t b = 0; b < kBuckets; ++b) std::sort(low_.begin() + start_[b], low_.begin() + start_[b + 1]);
+  sourceVersion_ = sourceVersion;
 }
 
 void BlockListSnapshot::Clear() {
   low_.clear();
   start_.clear();
+  sourceVersion_ = 0;
 }
 
 bool BlockListSnapshot::IsBlocked(std::uint32_t address) const {
@@ -45,19 +48,21 @@ bool BlockListSnapshot::IsBlocked(std::uint32_t address) const {
 
 bool TakeSnapshot(BlockListLock& lock, BlockListSnapshot& snapshot) {
   std::vector<std::uint32_t> copy;
+  std::uint64_t version = 0;
   try {
     lock.Take(1);
   } catch (const platform::LockError&) {
     return false;
   }
   try {
-    copy = lock.Entries();
+    version = lock.Version();
+    if (version != snapshot.SourceVersion()) copy = lock.Entries();
   } catch (...) {
     lock.Release();
     throw;
   }
   lock.Release();
-  snapshot.Assign(std::move(copy));
+  if (version != snapshot.SourceVersion()) snapshot.Assign(std::move(copy), version);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "plugin/core/block_list_lock.hpp"
@@ -50,6 +51,42 @@ TEST(BlockListSnapshot, TakenUnderTheLockAndKeptWhenTheLockIsBusy) {
   other.Release();
   ASSERT_TRUE(TakeSnapshot(lock, snapshot));
   EXPECT_TRUE(snapshot.IsBlocked(0x0A000001));
+}
+
+// The snapshot of an unchanged list is kept, not copied again; every kind
+// of change, and a snapshot of another list, must still be taken anew.
+TEST(BlockListSnapshot, EveryChangeToTheMasterListReachesTheNextSnapshot) {
+  BlockListLock lock(UniqueLockName());
+  BlockListSnapshot snapshot;
+  lock.Replace({1, 2, 3});
+  ASSERT_TRUE(TakeSnapshot(lock, snapshot));
+  ASSERT_TRUE(TakeSnapshot(lock, snapshot));  // unchanged: kept
+  EXPECT_EQ(snapshot.Count(), 3u);
+
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    std::vector<std::uint32_t> blocked, passed;
+  } changes[] = {
+      {"Add", [&] { lock.Add(4); }, {1, 2, 3, 4}, {}},
+      {"Delete", [&] { lock.Delete(0); }, {2, 3, 4}, {1}},
+      {"Replace", [&] { lock.Replace({7}); }, {7}, {2, 3, 4}},
+      {"Clear", [&] { lock.Clear(); }, {}, {7}},
+  };
+  for (const auto& c : changes) {
+    c.apply();
+    ASSERT_TRUE(TakeSnapshot(lock, snapshot)) << c.change;
+    for (auto a : c.blocked) EXPECT_TRUE(snapshot.IsBlocked(a)) << c.change << " " << a;
+    for (auto a : c.passed) EXPECT_FALSE(snapshot.IsBlocked(a)) << c.change << " " << a;
+  }
+
+  BlockListLock otherList(UniqueLockName());
+  otherList.Replace({9});
+  ASSERT_TRUE(TakeSnapshot(otherList, snapshot));
+  EXPECT_TRUE(snapshot.IsBlocked(9));
+  snapshot.Clear();  // the shutdown's release: the next snapshot copies again
+  ASSERT_TRUE(TakeSnapshot(otherList, snapshot));
+  EXPECT_TRUE(snapshot.IsBlocked(9));
 }
 
 }  // namespace
