@@ -6,6 +6,11 @@
 
 namespace sparrel {
 namespace {
+std::size_t FirstTwo(std::string_view w) {
+  return static_cast<std::size_t>(static_cast<unsigned char>(w[0])) << 8 |
+         (w.size() > 1 ? static_cast<unsigned char>(w[1]) : 0u);
+}
+
 std::size_t Fnv(std::string_view s) {
   std::uint64_t h = 1469598103934665603ull;
   for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
@@ -14,8 +19,7 @@ std::size_t Fnv(std::string_view s) {
 }  // namespace
 
 void StopWordList::LoadFromText(std::string_view text) {
-  slots_.clear();
-  words_.clear();
+  Clear();
   for (const auto& line : SplitLines(text)) {
     const std::string w = ToLowerAscii(Trim(line));
     if (!w.empty()) words_.push_back(w);
@@ -32,6 +36,7 @@ void StopWordList::LoadFromText(std::string_view text) {
     std::size_t s = Fnv(w) & (size - 1);
     while (slots_[s] != 0) s = (s + 1) & (size - 1);
     slots_[s] = static_cast<std::uint16_t>(i + 1);
+    firstTwo_.set(FirstTwo(w));
     shortest_ = std::min(shortest_, w.size());
     longest_ = std::max(longest_, w.size());
   }
@@ -52,6 +57,7 @@ bool StopWordList::Contains(std::string_view word) const {
     }
   }
   const std::string_view lower(buf, word.size());
+  if (!firstTwo_.test(FirstTwo(lower))) return false;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t s = Fnv(lower) & mask; slots_[s] != 0; s = (s + 1) & mask)
     if (words_[slots_[s] - 1] == lower) return true;

@@ -1,6 +1,7 @@
 // StopWordList: the sorted, case-insensitive list of the "STO"
 // resource words; a second copy of a word is ignored.
 #pragma once
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@ class StopWordList {
   void Clear() {
     slots_.clear();
     words_.clear();
+    firstTwo_.reset();
   }
   // Case-insensitive (ASCII) lookup.
   bool Contains(std::string_view word) const;
@@ -31,6 +33,9 @@ class StopWordList {
   // slots hold index + 1 into words_ (0 = empty); a power of two, under half full.
   std::vector<std::uint16_t> slots_;
   std::size_t shortest_ = 0, longest_ = 0;  // word lengths: many tokens are rejected by them
+  // The first two bytes of every word (the second 0 for a one-byte word):
+  // most tokens are rejected by them before any hashing.
+  std::bitset<65536> firstTwo_;
 };
 
 }  // namespace sparrel

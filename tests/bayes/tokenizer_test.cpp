@@ -49,6 +49,18 @@ TEST(Tokenizer, StopWordListHoldsTheResourceWords) {
   EXPECT_TRUE(sw.Contains("Subject"));
   EXPECT_TRUE(sw.Contains("IT'S"));
   EXPECT_FALSE(sw.Contains("cash"));
+  // Every word is found in any case, and a word with one more letter is not.
+  for (const auto& w : sw.Words()) {
+    EXPECT_TRUE(sw.Contains(w)) << w;
+    EXPECT_TRUE(sw.Contains(ToUpperAscii(w))) << w;
+    EXPECT_FALSE(sw.Contains(w + "q")) << w;
+  }
+  StopWordList small;
+  small.LoadFromText("a\r\nIs\r\n");
+  EXPECT_TRUE(small.Contains("A"));
+  EXPECT_TRUE(small.Contains("iS"));
+  EXPECT_FALSE(small.Contains("b"));
+  EXPECT_FALSE(small.Contains("it"));
 }
 
 TEST(Tokenizer, HelloAndWorldRunTogetherButTabSeparates) {
