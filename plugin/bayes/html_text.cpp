@@ -9,25 +9,11 @@
 #include <string_view>
 
 #include "platform/text_codec.hpp"
+#include "plugin/bayes/simple_html.hpp"
 #include "plugin/core/text.hpp"
 
 namespace sparrel {
 namespace {
-
-bool IsBlock(GumboTag tag) {
-  switch (tag) {
-    case GUMBO_TAG_P: case GUMBO_TAG_DIV: case GUMBO_TAG_BR: case GUMBO_TAG_LI: case GUMBO_TAG_TR:
-    case GUMBO_TAG_TD: case GUMBO_TAG_TH: case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3:
-    case GUMBO_TAG_H4: case GUMBO_TAG_H5: case GUMBO_TAG_H6: case GUMBO_TAG_TABLE: case GUMBO_TAG_UL:
-    case GUMBO_TAG_OL: case GUMBO_TAG_BLOCKQUOTE: case GUMBO_TAG_PRE: case GUMBO_TAG_HR: case GUMBO_TAG_DL:
-    case GUMBO_TAG_DT: case GUMBO_TAG_DD: case GUMBO_TAG_CENTER: case GUMBO_TAG_FORM: case GUMBO_TAG_ADDRESS:
-    case GUMBO_TAG_BODY: case GUMBO_TAG_SECTION: case GUMBO_TAG_ARTICLE: case GUMBO_TAG_HEADER:
-    case GUMBO_TAG_FOOTER: case GUMBO_TAG_NAV: case GUMBO_TAG_CAPTION: case GUMBO_TAG_TITLE:
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool IsHidden(GumboTag tag) {
   return tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_HEAD || tag == GUMBO_TAG_NOSCRIPT ||
@@ -35,40 +21,13 @@ bool IsHidden(GumboTag tag) {
 }
 
 struct Collector {
-  ParsedHtml out;  // UTF-8 while collecting
-  std::string line;
+  HtmlCollector c;
 
-  void Break() {
-    const std::string t = Trim(line);
-    if (!t.empty()) out.bodyText.push_back(t);
-    line.clear();
-  }
-  void Text(const char* text) {
-    // Collapse runs of white space to one blank, as a browser shows them.
-    for (const char* p = text; *p; ++p) {
-      const unsigned char c = static_cast<unsigned char>(*p);
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-        if (!line.empty() && line.back() != ' ') line += ' ';
-      } else {
-        line += *p;
-      }
-    }
-  }
   void Element(const GumboElement& e) {
     if (e.tag == GUMBO_TAG_A) {
-      if (const GumboAttribute* href = gumbo_get_attribute(&e.attributes, "href")) {
-        const std::string target = Trim(href->value);
-        if (EqualsNoCase(std::string_view(target).substr(0, 7), "mailto:")) {
-          std::string address = target.substr(7);
-          if (const auto q = address.find('?'); q != std::string::npos) address.resize(q);
-          if (!address.empty()) out.emails.push_back(address);
-        } else if (!target.empty()) {
-          out.hyperlinks.push_back(target);
-        }
-      }
+      if (const GumboAttribute* href = gumbo_get_attribute(&e.attributes, "href")) c.Anchor(href->value);
     } else if (e.tag == GUMBO_TAG_IMG) {
-      if (const GumboAttribute* src = gumbo_get_attribute(&e.attributes, "src"))
-        if (*src->value) out.images.push_back(Trim(src->value));
+      if (const GumboAttribute* src = gumbo_get_attribute(&e.attributes, "src")) c.Image(src->value);
     }
   }
   void Walk(const GumboNode* node, int depth) {
@@ -77,16 +36,16 @@ struct Collector {
       case GUMBO_NODE_TEXT:
       case GUMBO_NODE_CDATA:
       case GUMBO_NODE_WHITESPACE:
-        Text(node->v.text.text);
+        c.Text(node->v.text.text);
         return;
       case GUMBO_NODE_ELEMENT:
       case GUMBO_NODE_TEMPLATE: {
         const GumboElement& e = node->v.element;
         Element(e);
         if (e.tag == GUMBO_TAG_TITLE) {
-          if (out.title.empty() && e.children.length > 0) {
+          if (e.children.length > 0) {
             const auto* child = static_cast<const GumboNode*>(e.children.data[0]);
-            if (child->type == GUMBO_NODE_TEXT) out.title = Trim(child->v.text.text);
+            if (child->type == GUMBO_NODE_TEXT) c.Title(child->v.text.text);
           }
           return;
         }
@@ -99,11 +58,11 @@ struct Collector {
             }
           return;
         }
-        const bool block = IsBlock(e.tag);
-        if (block) Break();
+        const bool block = IsBlockElement(e.tag);
+        if (block) c.Break();
         for (unsigned i = 0; i < e.children.length; ++i)
           Walk(static_cast<const GumboNode*>(e.children.data[i]), depth + 1);
-        if (block) Break();
+        if (block) c.Break();
         return;
       }
       case GUMBO_NODE_DOCUMENT:
@@ -213,7 +172,7 @@ void ToCp932(std::vector<std::string>& lines) {
 }  // namespace
 
 namespace {
-ParsedHtml ParseUtf8(const std::string& utf8) {
+ParsedHtml ParseWithGumbo(const std::string& utf8) {
   Collector c;
   thread_local Arena arena;
   struct Release {
@@ -221,21 +180,26 @@ ParsedHtml ParseUtf8(const std::string& utf8) {
     ~Release() { arena.Reset(); }
   } release{arena};
   const GumboOptions options = OptionsFor(arena);
-  GumboOutput* output = nullptr;
-  if (EstimatedNesting(utf8) > kMaxNesting)
-    c.out = StripTags(utf8);
-  else
-    output = gumbo_parse_with_options(&options, utf8.data(), utf8.size());
-  if (output) {
+  if (const GumboOutput* output = gumbo_parse_with_options(&options, utf8.data(), utf8.size()))
     c.Walk(output->document, 0);
-    c.Break();
-  }
-  return std::move(c.out);
+  return c.c.Finish();
 }
 }  // namespace
 
+ParsedHtml ParseHtmlTree(const std::string& utf8) {
+  return EstimatedNesting(utf8) > kMaxNesting ? StripTags(utf8) : ParseWithGumbo(utf8);
+}
+
+// Most mail markup is plain enough for the short reading, which gives what
+// the tree walk gives at a fraction of the cost; the rest goes to the parser.
+ParsedHtml ParseHtmlUtf8(const std::string& utf8) {
+  if (EstimatedNesting(utf8) > kMaxNesting) return StripTags(utf8);
+  if (auto simple = ParseSimpleHtml(utf8)) return std::move(*simple);
+  return ParseWithGumbo(utf8);
+}
+
 ParsedHtml ParseHtml(const std::string& cp932Html) {
-  ParsedHtml r = ParseUtf8(platform::ConvertText(cp932Html, "CP932", "UTF-8"));
+  ParsedHtml r = ParseHtmlUtf8(platform::ConvertText(cp932Html, "CP932", "UTF-8"));
   r.title = ToCp932(r.title);
   ToCp932(r.bodyText);
   ToCp932(r.hyperlinks);
@@ -255,7 +219,7 @@ bool IsAscii(std::string_view s) {
 std::string ExtractHtmlText(const std::string& cp932Html) {
   // ASCII is the same in CP932 and UTF-8: most mail skips both conversions.
   std::string text = HtmlToAnalysedText(
-      ParseUtf8(IsAscii(cp932Html) ? cp932Html : platform::ConvertText(cp932Html, "CP932", "UTF-8")));
+      ParseHtmlUtf8(IsAscii(cp932Html) ? cp932Html : platform::ConvertText(cp932Html, "CP932", "UTF-8")));
   return IsAscii(text) ? text : ToCp932(text);
 }
 

@@ -5,19 +5,20 @@
 #include <string>
 #include <vector>
 
-namespace sparrel {
+#include "plugin/bayes/html_collector.hpp"
 
-struct ParsedHtml {
-  std::string title;
-  std::vector<std::string> bodyText;    // visible text, one block per line
-  std::vector<std::string> hyperlinks;  // href targets other than mailto:
-  std::vector<std::string> images;      // img src
-  std::vector<std::string> emails;      // mailto: addresses
-};
+namespace sparrel {
 
 // Parses Shift-JIS (CP932) HTML; the results are CP932 as well. Never throws
 // for malformed markup (gumbo recovers as browsers do).
 ParsedHtml ParseHtml(const std::string& cp932Html);
+
+// The full parser's reading of UTF-8 HTML (the reference the short reading
+// of plugin/bayes/simple_html.hpp must agree with).
+ParsedHtml ParseHtmlTree(const std::string& utf8);
+
+// UTF-8 HTML read the quickest way that gives the full parser's answer.
+ParsedHtml ParseHtmlUtf8(const std::string& utf8);
 
 // The text that replaces the HTML: title, CR LF, body lines, CR LF, links,
 // CR LF, images, CR LF, addresses (each list one item per line).
