@@ -52,23 +52,27 @@ bool PathAbsent(const std::string& path) {
 std::optional<std::string> ReadFile(const std::string& path) {
   const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  // Sized once from the file's length and read straight into the result; a
-  // file that grows meanwhile is read on to its end all the same.
+  // Sized once from the file's length and read straight into the result. A
+  // short read once the whole length is in is the end of a regular file;
+  // anything else (or a file that grows meanwhile) is read on until read
+  // says the end.
   struct stat st {};
   std::string data;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    data.resize(static_cast<std::size_t>(st.st_size) + 1);  // one byte more: the end is seen in the same read
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular && st.st_size > 0) data.resize(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t used = 0;
   for (;;) {
     if (used == data.size()) data.resize(std::max<std::size_t>(data.size() * 2, 65536));
-    const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+    const std::size_t asked = data.size() - used;
+    const ssize_t n = ::read(fd, data.data() + used, asked);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
       return std::nullopt;  // a folder (EISDIR) or a read error
     }
-    if (n == 0) break;
     used += static_cast<std::size_t>(n);
+    if (n == 0 || (regular && used >= static_cast<std::size_t>(st.st_size) && static_cast<std::size_t>(n) < asked))
+      break;
   }
   ::close(fd);
   data.resize(used);
