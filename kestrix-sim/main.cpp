@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
   // The command line is UTF-8 text (menu items, mail and folder names), as
   // the terminal is, whatever the system's own code page.
   platform::ProgramArguments arguments(argc, argv, platform::ProgramArguments::Form::Utf8);
+  // What it prints (a mail shown, the lines the tests and scripts read) are
+  // the bytes themselves, on every system.
+  platform::UseBinaryStandardOutput();
   std::string error;
   bool help = false;
   const auto options = kestrix::ParseOptions(arguments.Count(), arguments.Vector(), error, help);

@@ -315,7 +315,7 @@ void TerminalForms::DrawPictures(const Form& form) {
     if (c.kind == Kind::Page) pages.push_back(&c);
   });
   std::string folder = pictures_;
-  if (folder.back() != '/') folder += '/';
+  if (folder.back() != '/' && folder.back() != platform::kSeparator) folder += platform::kSeparator;
   const auto draw = [&](const Control& page, const std::string& file) {
     if (const auto error = platform::forms::DrawPagePicture(form, page, folder + file); !error.empty()) {
       screen_ << "[picture] " << error << std::endl;

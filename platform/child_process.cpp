@@ -12,6 +12,8 @@ void ChildProcess::SetEnvironment(const std::string& name, const std::string& va
   environment_.emplace_back(name, value);
 }
 
+void ChildProcess::SetErrorFile(const std::string& path) { errorFile_ = path; }
+
 std::optional<std::string> ChildProcess::ReadLine() {
   for (;;) {
     const auto end = pending_.find('\n');

@@ -29,6 +29,10 @@ class ChildProcess final {
   // A variable the programs started later get on top of this process's
   // environment (replacing one of the same name).
   void SetEnvironment(const std::string& name, const std::string& value);
+  // The standard error of the programs started later goes to this file,
+  // made new or emptied, unless it is captured with the output ("": where
+  // ours goes). Start fails when the file cannot be made.
+  void SetErrorFile(const std::string& path);
 
   // Starts `program` (a path) with `arguments`; its standard input is empty.
   // False, with the reason in `error`, when it cannot be started or a child
@@ -59,6 +63,7 @@ class ChildProcess final {
   std::unique_ptr<State> state_;
   std::string pending_;  // output read past the last line handed out
   std::vector<std::pair<std::string, std::string>> environment_;
+  std::string errorFile_;
 };
 
 // The command line from which a Windows program's C runtime (and

@@ -9,6 +9,9 @@ bool StandardInputIsTerminal();
 // Makes the console show the UTF-8 that programs of ours write (on Windows
 // its code pages become UTF-8; terminals elsewhere take UTF-8 already).
 void UseUtf8Console();
+// Standard output and error carry the bytes a program writes unchanged: a
+// mail's CR LF stays CR LF (Windows' C runtime would write each LF as CR LF).
+void UseBinaryStandardOutput();
 // What a person types, as UTF-8 lines: on Windows read from the console as
 // wide characters, so no code page loses any; standard input otherwise.
 std::istream& ConsoleInput();

@@ -2,6 +2,7 @@
 // tests point clients at it to see a server that takes the connection and
 // then stays silent, or close it to get a port where nothing listens.
 #pragma once
+#include <string>
 
 namespace platform {
 
@@ -22,5 +23,9 @@ class LoopbackListener final {
   long long socket_ = -1;  // the system's socket handle
   int port_ = 0;
 };
+
+// Connects to 127.0.0.1:`port`, sends `bytes` and closes: for tests that
+// feed a server what no client would send. False when a step failed.
+bool SendToLoopback(int port, const std::string& bytes);
 
 }  // namespace platform

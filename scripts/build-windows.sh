@@ -15,8 +15,9 @@
 #                 (GoogleTest from /usr/src/googletest); its tests run under
 #                 wine64 (scripts/test-windows.sh);
 #   build-win32/  i686: Sparrel.dll, the plug-in the mail client loads, with
-#                 the platform DLL it links; its exports are checked to be
-#                 exactly the 36 names of the exported boundary, undecorated.
+#                 the platform layer linked in; its exports are checked to be
+#                 exactly the 36 names of the exported boundary, undecorated,
+#                 and its imports to be system DLLs only.
 # The build-time tool msgcat is built natively into build-win-tools/.
 #
 # Options:
@@ -211,29 +212,41 @@ configure() {
     -DSPARREL_HTTPLIB_INCLUDE="$deps/httplib" "$@" >/dev/null
 }
 
+# Builds one architecture (x86_64 or i686) into DIR: its bzip2 and gumbo,
+# then the configure with its toolchain file and the build. The arguments
+# after DIR and the build type are CMake options up to "--", then the
+# targets (none: everything).
+build_arch() {
+  local arch=$1 dir=$2 type=$3 options=()
+  shift 3
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    options+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && shift
+  step "bzip2 and gumbo for $arch"
+  build_deps "$arch-w64-mingw32"
+  step "configure $dir"
+  configure "$dir" "mingw-$arch.cmake" "$arch-w64-mingw32" "$type" "${options[@]}"
+  step "build $dir${*:+ ($*)}"
+  if [ $# -gt 0 ]; then
+    cmake --build "$dir" -j"$jobs" --target "$@"
+  else
+    cmake --build "$dir" -j"$jobs"
+  fi
+}
+
 status=0
 if [ "$arch" != i686 ]; then
-  step "bzip2 and gumbo for x86_64"
-  build_deps x86_64-w64-mingw32
-  step "configure build-win64"
-  configure build-win64 mingw-x86_64.cmake x86_64-w64-mingw32 "${SPARREL_WIN_BUILD_TYPE:-Debug}" \
-    -DSPARREL_BENCH=OFF -DSPARREL_TESTS=ON
-  step "build build-win64"
-  if [ ${#targets[@]} -gt 0 ]; then
-    cmake --build build-win64 -j"$jobs" --target "${targets[@]}"
-  else
-    cmake --build build-win64 -j"$jobs"
-  fi
+  build_arch x86_64 build-win64 "${SPARREL_WIN_BUILD_TYPE:-Debug}" -DSPARREL_BENCH=OFF -DSPARREL_TESTS=ON \
+    -- "${targets[@]}"
 fi
 
 if [ "$arch" != x86_64 ]; then
-  step "bzip2 and gumbo for i686"
-  build_deps i686-w64-mingw32
-  step "configure build-win32"
-  configure build-win32 mingw-i686.cmake i686-w64-mingw32 "${SPARREL_WIN32_BUILD_TYPE:-Release}" \
-    -DSPARREL_BENCH=OFF -DSPARREL_TESTS=OFF
-  step "build build-win32 (Sparrel.dll)"
-  cmake --build build-win32 -j"$jobs" --target sparrel
+  # The platform layer linked into Sparrel.dll: the mail client finds no
+  # other DLL of ours beside it.
+  build_arch i686 build-win32 "${SPARREL_WIN32_BUILD_TYPE:-Release}" -DSPARREL_BENCH=OFF -DSPARREL_TESTS=OFF \
+    -DSPARREL_PLATFORM_STATIC=ON -- sparrel
   # The mail client finds the plug-in's entry points by their plain names:
   # exactly the names of the exported boundary, none decorated (Name@N).
   step "exports of Sparrel.dll"
@@ -250,6 +263,24 @@ if [ "$arch" != x86_64 ]; then
     status=1
   else
     echo "Sparrel.dll (i686) exports exactly the 36 names of the exported boundary, undecorated"
+  fi
+  # The mail client loads Sparrel.dll from its PlugIns folder, where Windows
+  # finds no DLL of ours: it may need only the system's own.
+  step "imports of Sparrel.dll"
+  system_dlls=" kernel32 user32 gdi32 gdiplus advapi32 shell32 shlwapi ole32 oleaut32 wininet winmm version crypt32 bcrypt ws2_32 msvcrt comdlg32 comctl32 "
+  imports=$(i686-w64-mingw32-objdump -p "$dll" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -u)
+  others=$(for name in $imports; do
+    base=$(echo "${name%.*}" | tr '[:upper:]' '[:lower:]')
+    case "$system_dlls" in *" $base "*) ;; *) echo "$name" ;; esac
+  done)
+  if [ -z "$imports" ]; then
+    echo "build-windows.sh: no imports found in Sparrel.dll" >&2
+    status=1
+  elif [ -n "$others" ]; then
+    echo "build-windows.sh: Sparrel.dll (i686) needs DLLs that are not the system's:" $others >&2
+    status=1
+  else
+    echo "Sparrel.dll (i686) imports only system DLLs:" $imports
   fi
 fi
 step "done"

@@ -1,13 +1,4 @@
-# Cross build for Windows (i686) with Debian's mingw-w64 compilers (the
-# "posix" thread model, which has std::thread). Used by scripts/build-windows.sh.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for Windows (i686): the plug-in DLL the mail client loads.
+# Used by scripts/build-windows.sh.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(SPARREL_MINGW_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${SPARREL_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${SPARREL_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${SPARREL_MINGW_TRIPLE}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${SPARREL_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

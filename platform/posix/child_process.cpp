@@ -58,6 +58,21 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     if (output == Output::CaptureWithErrors) ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
   }
+  // Opened here rather than in the child, so that a file that cannot be
+  // made fails the start instead of a child without its error output.
+  int errorFd = -1;
+  if (output != Output::CaptureWithErrors && !errorFile_.empty()) {
+    errorFd = ::open(NativePath(errorFile_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (errorFd < 0) {
+      const std::string reason = std::strerror(errno);
+      ::posix_spawn_file_actions_destroy(&actions);
+      for (int fd : pipeFds)
+        if (fd >= 0) ::close(fd);
+      if (error) *error = "cannot make " + errorFile_ + ": " + reason;
+      return false;
+    }
+    ::posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
+  }
   // Our environment with the child's own variables in place of ours.
   std::vector<std::string> variables;
   for (char** e = environ; *e; ++e) {
@@ -74,6 +89,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   ::posix_spawn_file_actions_destroy(&actions);
   if (pipeFds[1] >= 0) ::close(pipeFds[1]);
+  if (errorFd >= 0) ::close(errorFd);
   if (rc != 0) {
     if (pipeFds[0] >= 0) ::close(pipeFds[0]);
     if (error) *error = "cannot start " + words[0] + ": " + std::strerror(rc);

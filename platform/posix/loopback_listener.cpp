@@ -29,4 +29,21 @@ void LoopbackListener::Close() {
   socket_ = -1;
 }
 
+bool SendToLoopback(int port, const std::string& bytes) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  for (std::size_t sent = 0; ok && sent < bytes.size();) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    ok = n > 0;
+    if (ok) sent += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return ok;
+}
+
 }  // namespace platform

@@ -110,7 +110,20 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   startup.StartupInfo.hStdInput = input;
   HANDLE ownOutput = writeEnd ? nullptr : InheritableCopy(STD_OUTPUT_HANDLE);
-  HANDLE ownErrors = output == Output::CaptureWithErrors ? nullptr : InheritableCopy(STD_ERROR_HANDLE);
+  HANDLE ownErrors = nullptr;
+  if (output != Output::CaptureWithErrors && !errorFile_.empty()) {
+    ownErrors = ::CreateFileW(win32::Widen(NativePath(errorFile_)).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (ownErrors == INVALID_HANDLE_VALUE) {
+      const std::string failure = LastErrorText();
+      for (HANDLE* h : {&readEnd, &writeEnd, &input, &ownOutput}) CloseIfOpen(*h);
+      if (error) *error = "cannot make " + errorFile_ + ": " + failure;
+      return false;
+    }
+  } else if (output != Output::CaptureWithErrors) {
+    ownErrors = InheritableCopy(STD_ERROR_HANDLE);
+  }
   startup.StartupInfo.hStdOutput = writeEnd ? writeEnd : ownOutput;
   startup.StartupInfo.hStdError = output == Output::CaptureWithErrors ? writeEnd : ownErrors;
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/environment.hpp"
+#include "platform/files.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -92,6 +94,29 @@ TEST(ChildProcess, ExitCodesOutputStreamsAndStops) {
   child.Stop();
   EXPECT_FALSE(child.Running());
   EXPECT_EQ(child.ReadAllOutput(), "");  // the pipe ends with the child
+}
+
+// Standard error kept apart from the captured output, in a file made anew
+// for each start; a file that cannot be made fails the start.
+TEST(ChildProcess, ErrorsGoToTheirOwnFile) {
+  sparrel::test::TempDir dir;
+  const std::string errors = dir / "errors.txt";
+  ASSERT_TRUE(platform::WriteFileAtomic(errors, "an earlier run's long error text\n"));
+  ChildProcess child;
+  child.SetErrorFile(errors);
+  std::string error;
+  ASSERT_TRUE(child.Start(kChild, {"errors", "on stderr"}, ChildProcess::Output::Capture, &error)) << error;
+  EXPECT_EQ(child.ReadAllOutput(), "");
+  EXPECT_EQ(child.Wait(10s), 0);
+  const auto text = platform::ReadFile(errors);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(text->substr(0, text->find_first_of("\r\n")), "on stderr");
+  EXPECT_EQ(text->find("earlier"), std::string::npos);
+
+  child.SetErrorFile(dir / "no-such-folder/errors.txt");
+  EXPECT_FALSE(child.Start(kChild, {"exit", "0"}, ChildProcess::Output::Capture, &error));
+  EXPECT_NE(error.find("no-such-folder"), std::string::npos) << error;
+  EXPECT_FALSE(child.Running());
 }
 
 // A server of ours stops cleanly when asked: it sees the request and ends

@@ -2,30 +2,51 @@
 // with the echo test plug-in (tests/fixtures/sim/), as a user would run it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include "platform/child_process.hpp"
+#include "platform/file_names.hpp"
 #include "platform/files.hpp"
 #include "platform/text_codec.hpp"
+#include "platform/registry.hpp"
+#include "tests/support/child_process.hpp"
+#include "tests/support/command_words.hpp"
+#include "tests/support/sparrel_tool.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/support/text_in_order.hpp"
 
 namespace {
 
 const std::string kBin = SPARREL_BIN_DIR;
-const std::string kEcho = kBin + "/test-plugins/libecho_plugin.so";
-const std::string kRefusing = kBin + "/test-plugins/librefusing_plugin.so";
+const std::string kEcho = kBin + "/test-plugins/libecho_plugin" + platform::kLibraryExtension;
+const std::string kRefusing = kBin + "/test-plugins/librefusing_plugin" + platform::kLibraryExtension;
+const std::string kEchoName = std::string("libecho_plugin") + platform::kLibraryExtension;
+const std::string kRefusingName = std::string("librefusing_plugin") + platform::kLibraryExtension;
+
+const std::string kSep(1, platform::kSeparator);
 
 std::string Sjis(const char* utf8) { return platform::Utf8ToCp932(utf8); }
 
+// Command texts are split into words as a shell would (SplitWords), never
+// by one: this quotes a word for that.
 std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
+}
+
+// kestrix-sim reads its arguments as UTF-8 text, while a child process is
+// given narrow text of the system's code page (CP932 on Windows).
+std::string Argument(const std::string& utf8) {
+#if defined(_WIN32)
+  return platform::Utf8ToCp932(utf8);
+#else
+  return utf8;
+#endif
 }
 
 std::vector<std::string> Split(const std::string& text, char sep) {
@@ -44,25 +65,37 @@ struct Result {
 class Sim : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kestrix-sim-e2e-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    data_ = dir_ + "/data/";
+    dir_ = sparrel::test::MakeTempFolder("kestrix-sim-e2e");
+    dir_.pop_back();  // the tests add "/NAME"
+    data_ = dir_ + kSep + "data" + kSep;  // as kestrix-sim names it
+    registry_ = std::make_unique<sparrel::test::ScopedEnvironment>("KESTRIX_REGISTRY", dir_ + "/registry");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override { platform::RemoveFolderTree(dir_); }
 
-  // Runs kestrix-sim with the echo plug-in; `args` is shell text (quote yourself).
-  Result Run(const std::string& args, const std::string& plugins = "--plugin " + Quote(kEcho),
-             const std::string& env = "") {
-    const std::string cmd = "KESTRIX_REGISTRY=" + Quote(dir_ + "/registry") + " " + env + " " +
-                            Quote(kBin + "/kestrix-sim") + " --data " + Quote(data_) + " --no-exe-plugins " +
-                            plugins + " " + args + " >" + Quote(dir_ + "/out") + " 2>" + Quote(dir_ + "/err") +
-                            " </dev/null";
-    const int rc = std::system(cmd.c_str());
+  // Runs kestrix-sim with `words`: its standard output, its errors (apart)
+  // and its exit code.
+  Result RunSim(const std::vector<std::string>& words, const std::string& env = "") {
+    platform::ChildProcess sim;
+    for (const auto& assignment : sparrel::test::SplitWords(env)) {
+      const auto eq = assignment.find('=');
+      if (eq != std::string::npos) sim.SetEnvironment(assignment.substr(0, eq), assignment.substr(eq + 1));
+    }
+    sim.SetErrorFile(dir_ + "/err");
+    std::vector<std::string> arguments;
+    for (const auto& word : words) arguments.push_back(Argument(word));
     Result r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = platform::ReadFile(dir_ + "/out").value_or("");
+    r.out = sparrel::test::RunToEnd(sim, sparrel::test::BuiltProgram("kestrix-sim"), arguments, &r.status,
+                                    platform::ChildProcess::Output::Capture);
     r.err = platform::ReadFile(dir_ + "/err").value_or("");
     return r;
+  }
+  // Runs kestrix-sim on the data folder with the echo plug-in; `args` is
+  // command text (quote yourself).
+  Result Run(const std::string& args, const std::string& plugins = "--plugin " + Quote(kEcho),
+             const std::string& env = "") {
+    std::vector<std::string> words{"--data", data_, "--no-exe-plugins"};
+    for (auto& word : sparrel::test::SplitWords(plugins + " " + args)) words.push_back(std::move(word));
+    return RunSim(words, env);
   }
 
   std::string Write(const std::string& name, const std::string& text) {
@@ -84,14 +117,14 @@ class Sim : public ::testing::Test {
   }
 
   std::string dir_, data_;
+  std::unique_ptr<sparrel::test::ScopedEnvironment> registry_;  // kestrix-sim's and ours
 };
 
 TEST_F(Sim, HelpAndUsage) {
   EXPECT_EQ(Run("--help").status, 0);
   EXPECT_NE(Run("--help").out.find("usage: kestrix-sim --data DIR"), std::string::npos);
   EXPECT_EQ(Run("no-such-command").status, 1);
-  const std::string cmd = Quote(kBin + "/kestrix-sim") + " list >/dev/null 2>&1";
-  EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 1);  // no --data
+  EXPECT_EQ(RunSim({"list"}).status, 1);  // no --data
   EXPECT_EQ(Run("show 'Main.mb\\!!!!Inbox\\99999999.eml'").status, 2);
 }
 
@@ -100,7 +133,7 @@ TEST_F(Sim, RetrieveFiltersEveryMessageThroughThePlugin) {
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = Split(r.out, '\n');
   ASSERT_EQ(lines.size(), 5u) << r.out;
-  const std::string from = "\t" + dir_ + "/mails/";
+  const std::string from = "\t" + dir_ + "/mails" + kSep;  // the folder as given, then the file
   EXPECT_EQ(lines[0], "Main.mb\\!!!!Inbox\\00000001.eml\tMain.mb\\!!!!Inbox\\" + from + "1.eml\tX-Echo: 1");
   EXPECT_EQ(lines[1], "Main.mb\\!Trash\\00000001.eml\tMain.mb\\!Trash\\" + from + "2.eml\tX-Echo: 1 X-Echo-Verdict: spam");
   EXPECT_EQ(lines[2],
@@ -213,23 +246,23 @@ TEST_F(Sim, RunCallsTheItemsCommandWithTheSelection) {
 TEST_F(Sim, PluginsThatRefuseToLoadAreUnloaded) {
   Result r = Run("tick", "--plugin " + Quote(kRefusing) + " --plugin " + Quote(kEcho));
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("librefusing_plugin.so: PlugInLoad refused to load; unloaded"), std::string::npos);
-  EXPECT_EQ(r.out, "tick 1\tlibecho_plugin.so\t0\n");
+  EXPECT_NE(r.err.find(kRefusingName + ": PlugInLoad refused to load; unloaded"), std::string::npos);
+  EXPECT_EQ(r.out, "tick 1\t" + kEchoName + "\t0\n");
   // The echo plug-in refuses a mail client older than 2.08.00, with a box.
   r = Run("--host-version 2.07.99 tick");
   EXPECT_NE(r.err.find("[box echo] (?) echo needs 2.08.00 [OK] -> OK"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("libecho_plugin.so: PlugInLoad refused"), std::string::npos);
+  EXPECT_NE(r.err.find(kEchoName + ": PlugInLoad refused"), std::string::npos);
   EXPECT_EQ(r.out, "");
 }
 
 TEST_F(Sim, LoadsPluginsOfTheDataFolder) {
   platform::CreateFolders(data_ + "PlugIns");
-  ASSERT_TRUE(platform::CopyFileTo(kEcho, data_ + "PlugIns/libecho.so"));
+  const std::string copy = std::string("libecho") + platform::kLibraryExtension;
+  ASSERT_TRUE(platform::CopyFileTo(kEcho, data_ + "PlugIns/" + copy));
   const Result r = Run("tick 2", "");
-  EXPECT_EQ(r.out, "tick 1\tlibecho.so\t0\ntick 2\tlibecho.so\t0\n");
+  EXPECT_EQ(r.out, "tick 1\t" + copy + "\t0\ntick 2\t" + copy + "\t0\n");
   EXPECT_NE(r.err.find("[status] echo started data " + data_ + " mailbox Main.mb\\"), std::string::npos) << r.err;
-  EXPECT_EQ(platform::ReadFile(dir_ + "/registry/HKCU.ini").value(),
-            "[Software\\Orvane\\K2\\Settings]\r\nDataDir=" + data_ + "\r\n");
+  EXPECT_EQ(platform::RegistryRead(platform::Hive::CurrentUser, "Software\\Orvane\\K2\\Settings", "DataDir"), data_);
   EXPECT_TRUE(platform::FolderExists(data_ + "Temp"));
 }
 
@@ -242,7 +275,7 @@ TEST_F(Sim, QueuedEventsArriveWhileACommandPumps) {
                                    "tick\n");
   const Result r = Run("script " + Quote(script));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "tick 1\tlibecho_plugin.so\t1\ntick 1\tlibecho_plugin.so\t0\n");
+  EXPECT_EQ(r.out, "tick 1\t" + kEchoName + "\t1\ntick 1\t" + kEchoName + "\t0\n");
   EXPECT_NE(r.err.find("[status] echo pumping\n[queue] tick\n[status] echo tick busy\n"), std::string::npos) << r.err;
 }
 
@@ -272,15 +305,15 @@ TEST_F(Sim, KeysHeldAtStartAndExitResult) {
   Result r = Run("--shift --ctrl tick 0");
   EXPECT_NE(r.err.find("[status] echo started shift ctrl"), std::string::npos) << r.err;
   r = Run("tick 0", "--plugin " + Quote(kEcho), "ECHO_EXIT_RESULT=-1");
-  EXPECT_NE(r.err.find("[exit] libecho_plugin.so: KXC_OnExit returned -1"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[exit] " + kEchoName + ": KXC_OnExit returned -1"), std::string::npos) << r.err;
 }
 
 TEST_F(Sim, InfoSetupSendAndCompose) {
   Result r = Run("info");
   EXPECT_EQ(r.out,
-            "libecho_plugin.so\n  name: Echo Plug-in\n  author: kestrix-sim tests\n  version: 1.0\n"
+            kEchoName + "\n  name: Echo Plug-in\n  author: kestrix-sim tests\n  version: 1.0\n"
             "  description:\n    テスト用\n    second line\n");
-  EXPECT_EQ(Run("setup").out, "setup\tlibecho_plugin.so\t1\n");
+  EXPECT_EQ(Run("setup").out, "setup\t" + kEchoName + "\t1\n");
   const std::string mail = Write("out.eml", "To: bob@example.org\nSubject: sent one\n\nhi\n");
   r = Run("send " + Quote(mail));
   EXPECT_EQ(r.out, "Main.mb\\!!!!Outbox\\00000001.eml\tsent\n");
@@ -293,7 +326,7 @@ TEST_F(Sim, InfoSetupSendAndCompose) {
   EXPECT_NE(draft.find("X-Mailer-Plugin: Echo\r\n"), std::string::npos);
   EXPECT_NE(draft.find("\r\n\r\nbody line\r\n"), std::string::npos);
   // The terminal shows the window once, as the plug-in left it when its command returned.
-  EXPECT_EQ(r.out, "compose: " + data_ + "Drafts/0001.eml\n  To: abuse@example.net\n  Subject: 報告 report\n"
+  EXPECT_EQ(r.out, "compose: " + data_ + "Drafts" + kSep + "0001.eml\n  To: abuse@example.net\n  Subject: 報告 report\n"
                    "  X-Mailer-Plugin: Echo\n  attachment: /nonexistent/file.txt\n  | body line\n");
 }
 
@@ -303,7 +336,7 @@ TEST_F(Sim, ComposeWindowTakesEveryMailtoAddressAndShowsItsStartSafely) {
   Result r = Run("compose 'mailto:,abuse@a.example,,%20abuse@b.example?subject=%1B%5B2Jreport&"
                  "body=1%0D%0A2%0D%0A3%0D%0A4%0D%0A5%0D%0A6%0D%0A7%0D%0A8'");
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string path = data_ + "Drafts/0001.eml";
+  const std::string path = data_ + "Drafts" + kSep + "0001.eml";
   EXPECT_EQ(r.out, path + "\ncompose: " + path +
                        "\n  To: abuse@a.example, abuse@b.example\n  Subject: ?[2Jreport\n  X-Mailer-Plugin: Echo\n"
                        "  | 1\n  | 2\n  | 3\n  | 4\n  | 5\n  | 6\n  | ... (2 more lines)\n");
@@ -316,15 +349,16 @@ TEST_F(Sim, ComposeWindowTakesEveryMailtoAddressAndShowsItsStartSafely) {
 TEST_F(Sim, SetupDrivesTheShownFormFromTheAnswerQueueAndDrawsItsPages) {
   const std::string answers = Write("answers.txt", "check 大きな声で\npage More\ntype Greeting good day\nclick Save\nno\n"
                                                    "click Save\nyes\n");
-  Result r = Run("--answers " + Quote(answers) + " setup --pictures " + Quote(dir_ + "/pics"));
+  const std::string pics = dir_ + kSep + "pics";
+  Result r = Run("--answers " + Quote(answers) + " setup --pictures " + Quote(pics));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(sparrel::test::InOrder(
       r.err, {"[form Echo] Echoの設定\n", "[ ] Loud: 大きな声で", "Echo> check 大きな声で", "* ", "[x] Loud: 大きな声で",
               "edit Greeting: 挨拶: \"good day\"", "[box Echo] (?) 保存しますか? [Yes/No] -> No",
               "[box Echo] (?) 保存しますか? [Yes/No] -> Yes", "[form Echo] hidden"}));
-  EXPECT_EQ(r.out, "picture\t" + dir_ + "/pics/Echo-Main.png\npicture\t" + dir_ + "/pics/Echo-More.png\n" +
-                       "setup\tlibecho_plugin.so\t1\npictures\t2\t" + dir_ + "/pics\n");
-  EXPECT_EQ(platform::ReadFile(dir_ + "/pics/Echo-More.png").value_or("").substr(1, 3), "PNG");
+  EXPECT_EQ(r.out, "picture\t" + pics + kSep + "Echo-Main.png\npicture\t" + pics + kSep + "Echo-More.png\n" +
+                       "setup\t" + kEchoName + "\t1\npictures\t2\t" + pics + "\n");
+  EXPECT_EQ(platform::ReadFile(pics + "/Echo-More.png").value_or("").substr(1, 3), "PNG");
 
   // A queued action that is refused fails the command; without answers the form stays shown.
   r = Run("--answers " + Quote(Write("wrong.txt", "click Nothing\ndone\n")) + " setup");
@@ -388,10 +422,10 @@ TEST_F(Sim, RetrieveNamesEachSourceAndLeavesEmptyFilesOut) {
   EXPECT_EQ(r.status, 2);  // not everything given was a mail
   const auto lines = Split(r.out, '\n');
   ASSERT_EQ(lines.size(), 3u) << r.out;
-  EXPECT_EQ(Split(lines[0], '\t')[2], dir_ + "/in/1.eml");
-  EXPECT_EQ(Split(lines[1], '\t')[2], dir_ + "/in/4.mbox#1");
+  EXPECT_EQ(Split(lines[0], '\t')[2], dir_ + "/in" + kSep + "1.eml");
+  EXPECT_EQ(Split(lines[1], '\t')[2], dir_ + "/in" + kSep + "4.mbox#1");
   EXPECT_EQ(lines[2], "retrieved 2 of 2 messages (Main.mb\\!!!!Inbox\\: 2)");
-  for (const std::string empty : {"/in/2.eml", "/in/3.eml", "/in/4.mbox#2"})
+  for (const std::string& empty : {"/in" + kSep + "2.eml", "/in" + kSep + "3.eml", "/in" + kSep + "4.mbox#2"})
     EXPECT_NE(r.err.find("retrieve: " + dir_ + empty + " is empty, not a mail; left out"), std::string::npos) << r.err;
   EXPECT_EQ(Run("list").out.find("00000003.eml"), std::string::npos);
 }

@@ -72,16 +72,23 @@ class PluginEnvironment {
   PluginEnvironment& operator=(const PluginEnvironment&) = delete;
 
   std::string Root() const { return root_.path; }
-  std::string DataFolder() const { return root_.path + "data/"; }
-  std::string PluginFolder() const { return DataFolder() + "PlugIns/"; }
-  std::string TempFolder() const { return DataFolder() + "Temp/"; }
+  // Folder texts end in the platform's separator, as the plug-in builds them.
+  std::string DataFolder() const { return root_.path + "data" + platform::kSeparator; }
+  std::string PluginFolder() const { return DataFolder() + "PlugIns" + platform::kSeparator; }
+  std::string TempFolder() const { return DataFolder() + "Temp" + platform::kSeparator; }
   std::string PluginFile(const std::string& name) const { return platform::ReadFile(PluginFolder() + name).value_or(""); }
   platform::FixedClock& clock() { return clock_; }
 
  private:
   static std::string DataFolderFrom(const test::TempFolder& root, const std::string& copyOf) {
-    const std::string data = root.path + "data/";
-    if (!copyOf.empty()) std::filesystem::copy(copyOf, data, std::filesystem::copy_options::recursive);
+    const std::string data = root.path + "data" + platform::kSeparator;
+    // Named without a trailing separator: the Windows runtime cannot examine
+    // a folder named with one.
+    const auto folder = [](const std::string& path) {
+      const std::filesystem::path p(path);
+      return p.has_filename() ? p : p.parent_path();
+    };
+    if (!copyOf.empty()) std::filesystem::copy(folder(copyOf), folder(data), std::filesystem::copy_options::recursive);
     return data;
   }
 

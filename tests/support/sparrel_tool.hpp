@@ -21,12 +21,14 @@ inline bool SparrelToolBuilt() {
 }
 
 // Runs `program` with `args` in `child` (its environment set already) to
-// its end: its standard output and error (or why it could not start), its
-// exit status in `status` (-1 when it could not run or did not end normally).
+// its end: its standard output and error, or only the output when `output`
+// says so (or why it could not start), its exit status in `status` (-1 when
+// it could not run or did not end normally).
 inline std::string RunToEnd(platform::ChildProcess& child, const std::string& program,
-                            const std::vector<std::string>& args, int* status) {
+                            const std::vector<std::string>& args, int* status,
+                            platform::ChildProcess::Output output = platform::ChildProcess::Output::CaptureWithErrors) {
   std::string out;
-  if (!child.Start(program, args, platform::ChildProcess::Output::CaptureWithErrors, &out)) {
+  if (!child.Start(program, args, output, &out)) {
     if (status) *status = -1;
     return out;
   }

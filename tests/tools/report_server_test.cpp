@@ -4,13 +4,11 @@
 // of what was received, byte for byte.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 
+#include "platform/loopback_listener.hpp"
 #include "tests/support/report_server_process.hpp"
 
 namespace sparrel::test {
@@ -303,16 +301,8 @@ TEST(ReportServerLimits, OversizedAndMalformedRequestsLeaveTheServerAnswering) {
   EXPECT_EQ(big->status, 413);
   // Raw garbage instead of a request line, then a request cut off mid-header.
   const std::string garbage("\x01\x02 garbage\r\n\r\n", 14), cutShort("POST /sc HTTP/1.1\r\nCont");
-  for (const std::string& raw : {garbage, cutShort}) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(std::stoi(server.BaseUrl().substr(server.BaseUrl().rfind(':') + 1))));
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::send(fd, raw.data(), raw.size(), 0), static_cast<ssize_t>(raw.size()));
-    ::close(fd);
-  }
+  const int port = std::stoi(server.BaseUrl().substr(server.BaseUrl().rfind(':') + 1));
+  for (const std::string& raw : {garbage, cutShort}) ASSERT_TRUE(platform::SendToLoopback(port, raw));
   auto after = client.Get("/webcheck?url=http://x.example/");
   ASSERT_TRUE(after);
   EXPECT_EQ(after->status, 200);

@@ -110,6 +110,12 @@ TEST_F(ReportSaves, TheWorksheetReadsBackInAnIndependentReaderWithEveryDay) {
   ASSERT_EQ(dialog.formHost.saveRequests.size(), 1u);
   EXPECT_EQ(dialog.formHost.saveRequests[0].defaultExt, ".xls");
   EXPECT_EQ(platform::Cp932ToUtf8(dialog.formHost.saveRequests[0].filter), "Excelﾌｧｲﾙ(*.xls)|*.xls");
+  EXPECT_TRUE(platform::FileExists(target));
+#ifdef _WIN32
+  // The bytes come from the same portable writer on both systems; only the
+  // reading back needs the Linux machine.
+  GTEST_SKIP() << "the independent reader is Debian's python3-xlrd, a program of the Linux machine";
+#endif
 
   const ReadBack read = ReadWithXlrd(target);
   // 365 days do not fit 256 columns: days 256..365 follow in a second block

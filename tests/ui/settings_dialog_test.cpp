@@ -413,18 +413,20 @@ TEST_F(SettingsDialogTest, FolderSelectionTakesAFolderOfTheMailboxAndRefusesTheO
   const auto request = host.folderRequests[0];
   EXPECT_EQ(request.caption, S(msg::kDlgBrowseCaption));
   EXPECT_EQ(request.root.rfind(env.DataFolder(), 0), 0u) << request.root;
-  for (const char* refused : {"/!Trash", "/Sub/!!!!Outbox", "/#Search"}) {
+  // The browser names folders with the platform's separator.
+  const std::string sep(1, platform::kSeparator);
+  for (const std::string& refused : {sep + "!Trash", sep + "Sub" + sep + "!!!!Outbox", sep + "#Search"}) {
     EXPECT_EQ(request.check(request.root + refused), S(msg::kDlgFolderRefused)) << refused;
   }
-  EXPECT_EQ(request.check(request.root + "/Spam"), "");
+  EXPECT_EQ(request.check(request.root + sep + "Spam"), "");
 
   // A folder of the mailbox: its ID below the data folder, shown by its display name.
-  const std::string spam = request.root + "/Spam";
+  const std::string spam = request.root + sep + "Spam";
   std::filesystem::create_directories(spam);
   host.folders.push_back({Outcome::Chosen, spam});
   ASSERT_EQ(f.Click("SelectFolder"), "");
   std::string id = spam.substr(env.DataFolder().size()) + "\\";
-  std::replace(id.begin(), id.end(), '/', '\\');
+  std::replace(id.begin(), id.end(), platform::kSeparator, '\\');
   ASSERT_EQ(f.Click(kApplyButton), "");
   EXPECT_EQ(IniValue("Set", "MailOpe"), "Sel");
   EXPECT_EQ(IniValue("Set", "SelFol"), id);
@@ -440,7 +442,7 @@ TEST_F(SettingsDialogTest, FolderSelectionTakesAFolderOfTheMailboxAndRefusesTheO
 
   // A browser that lets a refused folder through is not followed.
   ASSERT_EQ(f.Choose("MailOpe", 1), "");
-  host.folders.push_back({Outcome::Chosen, request.root + "/!Trash"});
+  host.folders.push_back({Outcome::Chosen, request.root + sep + "!Trash"});
   ASSERT_EQ(f.Click("SelectFolder"), "");
   EXPECT_EQ(f.statusText, S(msg::kDlgFolderRefused));
   EXPECT_EQ(f.At("SelFol").text, "");
