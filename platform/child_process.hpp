@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/program_arguments.hpp"
+
 namespace platform {
 
 class ChildProcess final {
@@ -29,8 +31,14 @@ class ChildProcess final {
   // A variable the programs started later get on top of this process's
   // environment (replacing one of the same name).
   void SetEnvironment(const std::string& name, const std::string& value);
+  // The form in which the programs started later read their arguments (the
+  // platform's texts unless told): on Windows the command line is wide and
+  // each program turns it into its own form, so Start's arguments are taken
+  // to be in that form; elsewhere their bytes pass as they are.
+  void SetArgumentForm(ProgramArguments::Form form) { argumentForm_ = form; }
 
-  // Starts `program` (a path) with `arguments`; its standard input is empty.
+  // Starts `program` (a path, or a bare name looked for as a command line
+  // would) with `arguments`; its standard input is empty.
   // False, with the reason in `error`, when it cannot be started or a child
   // of this object still runs.
   bool Start(const std::string& program, const std::vector<std::string>& arguments, Output output,
@@ -59,13 +67,16 @@ class ChildProcess final {
   std::unique_ptr<State> state_;
   std::string pending_;  // output read past the last line handed out
   std::vector<std::pair<std::string, std::string>> environment_;
+  ProgramArguments::Form argumentForm_ = ProgramArguments::Form::Platform;
 };
 
 // The command line from which a Windows program's C runtime (and
 // CommandLineToArgvW) gives back exactly `words` as its arguments: a word
 // with a blank, a tab, a double quote or nothing in it is quoted, a double
 // quote inside is escaped, and backslashes are doubled only where they come
-// before a double quote.
-std::string QuoteCommandLine(const std::vector<std::string>& words);
+// before a double quote. Words in the platform's texts (CP932) keep their
+// double-byte characters whole; UTF-8 needs no such care.
+std::string QuoteCommandLine(const std::vector<std::string>& words,
+                             ProgramArguments::Form form = ProgramArguments::Form::Platform);
 
 }  // namespace platform
