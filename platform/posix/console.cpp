@@ -10,6 +10,8 @@ bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 void UseUtf8Console() {}
 
+void WriteStandardOutputAsIs() {}
+
 std::istream& ConsoleInput() { return std::cin; }
 
 }  // namespace platform

@@ -1,5 +1,8 @@
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 
+#include <cstdio>
 #include <iostream>
 #include <streambuf>
 
@@ -53,6 +56,13 @@ bool StandardInputIsTerminal() { return IsConsole(GetStdHandle(STD_INPUT_HANDLE)
 void UseUtf8Console() {
   SetConsoleOutputCP(CP_UTF8);
   SetConsoleCP(CP_UTF8);
+}
+
+void WriteStandardOutputAsIs() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 }
 
 std::istream& ConsoleInput() {
