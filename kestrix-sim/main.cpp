@@ -54,9 +54,10 @@ int main(int argc, char** argv) {
   // The command line is UTF-8 text (menu items, mail and folder names), as
   // the terminal is, whatever the system's own code page.
   platform::ProgramArguments arguments(argc, argv, platform::ProgramArguments::Form::Utf8);
-  // What it prints (a mail shown, the lines the tests and scripts read) are
-  // the bytes themselves, on every system.
-  platform::UseBinaryStandardOutput();
+  // What it writes is UTF-8 too, and the bytes themselves on every system:
+  // a mail shown keeps its own line ends.
+  platform::UseUtf8Console();
+  platform::WriteStandardOutputAsIs();
   std::string error;
   bool help = false;
   const auto options = kestrix::ParseOptions(arguments.Count(), arguments.Vector(), error, help);
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
     answers = kestrix::ReadAnswers(*text);
   }
   // Boxes, forms and dialogs take their answers from one queue, in the order they ask.
-  kestrix::AnswerQueue queue(std::move(answers), platform::StandardInputIsTerminal() ? &std::cin : nullptr);
+  kestrix::AnswerQueue queue(std::move(answers), platform::StandardInputIsTerminal() ? &platform::ConsoleInput() : nullptr);
   kestrix::TerminalUi ui(options->answer, queue, options->shift, options->ctrl);
   platform::SetUi(&ui);
   kestrix::TerminalForms forms(queue, ui);

@@ -343,7 +343,11 @@ void TerminalForms::DrawPictures(const Form& form) {
 FolderChoice TerminalForms::BrowseFolder(const FolderBrowse& request) {
   screen_ << "[folder browser] " << OneLine(request.caption) << " (in " << request.root << ")" << std::endl;
   const std::string root = Slashes(request.root);
-  const char separator = request.root.find('\\') != std::string::npos ? '\\' : '/';
+  // A folder below the root is named in the root's own style: with the
+  // separator its path ends in (the plug-in's "Main.mb\!!!!Inbox\", or a
+  // path the caller wrote with '/' on a system whose own is '\').
+  const auto lastSeparator = request.root.find_last_of("/\\");
+  const char separator = lastSeparator == std::string::npos ? '/' : request.root[lastSeparator];
   std::string rootWithSeparator = request.root;
   if (rootWithSeparator.empty() || (rootWithSeparator.back() != '/' && rootWithSeparator.back() != '\\')) {
     rootWithSeparator += separator;
@@ -355,9 +359,10 @@ FolderChoice TerminalForms::BrowseFolder(const FolderBrowse& request) {
       Refused(*answer, "answer folder PATH or cancel");
       break;
     }
-    const std::string full = Slashes(std::filesystem::path(path.front() == '/' ? path : root + "/" + path)
-                                         .lexically_normal()
-                                         .string());
+    // An absolute path names its folder itself ("C:\..." on Windows).
+    const bool absolute = std::filesystem::path(path).has_root_directory();
+    const std::string full =
+        Slashes(std::filesystem::path(absolute ? path : root + "/" + path).lexically_normal().string());
     if (full != root && full.rfind(root + "/", 0) != 0) {
       Refused(*answer, full + " is not under " + root);
       continue;

@@ -49,7 +49,8 @@ std::optional<int> ChildProcess::Wait() {
   }
 }
 
-std::string QuoteCommandLine(const std::vector<std::string>& words) {
+std::string QuoteCommandLine(const std::vector<std::string>& words, ProgramArguments::Form form) {
+  const bool doubleByte = form == ProgramArguments::Form::Platform;
   std::string line;
   for (const auto& word : words) {
     if (!line.empty()) line += ' ';
@@ -63,8 +64,10 @@ std::string QuoteCommandLine(const std::vector<std::string>& words) {
       const char c = word[i];
       // A double-byte character of the mail client's code page (CP932) is
       // copied whole: its second byte may be 0x5C, which is no backslash.
+      // (A UTF-8 sequence holds no ASCII byte, but its bytes look like lead
+      // bytes of CP932.)
       const auto lead = static_cast<unsigned char>(c);
-      if (((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) && i + 1 < word.size()) {
+      if (doubleByte && ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) && i + 1 < word.size()) {
         line.append(backslashes, '\\');
         backslashes = 0;
         line += c;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/program_arguments.hpp"
+
 namespace platform {
 
 class ChildProcess final {
@@ -33,8 +35,14 @@ class ChildProcess final {
   // made new or emptied, unless it is captured with the output ("": where
   // ours goes). Start fails when the file cannot be made.
   void SetErrorFile(const std::string& path);
+  // The form in which the programs started later read their arguments (the
+  // platform's texts unless told): on Windows the command line is wide and
+  // each program turns it into its own form, so Start's arguments are taken
+  // to be in that form; elsewhere their bytes pass as they are.
+  void SetArgumentForm(ProgramArguments::Form form) { argumentForm_ = form; }
 
-  // Starts `program` (a path) with `arguments`; its standard input is empty.
+  // Starts `program` (a path, or a bare name looked for as a command line
+  // would) with `arguments`; its standard input is empty.
   // False, with the reason in `error`, when it cannot be started or a child
   // of this object still runs.
   bool Start(const std::string& program, const std::vector<std::string>& arguments, Output output,
@@ -64,13 +72,16 @@ class ChildProcess final {
   std::string pending_;  // output read past the last line handed out
   std::vector<std::pair<std::string, std::string>> environment_;
   std::string errorFile_;
+  ProgramArguments::Form argumentForm_ = ProgramArguments::Form::Platform;
 };
 
 // The command line from which a Windows program's C runtime (and
 // CommandLineToArgvW) gives back exactly `words` as its arguments: a word
 // with a blank, a tab, a double quote or nothing in it is quoted, a double
 // quote inside is escaped, and backslashes are doubled only where they come
-// before a double quote.
-std::string QuoteCommandLine(const std::vector<std::string>& words);
+// before a double quote. Words in the platform's texts (CP932) keep their
+// double-byte characters whole; UTF-8 needs no such care.
+std::string QuoteCommandLine(const std::vector<std::string>& words,
+                             ProgramArguments::Form form = ProgramArguments::Form::Platform);
 
 }  // namespace platform

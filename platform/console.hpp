@@ -9,9 +9,11 @@ bool StandardInputIsTerminal();
 // Makes the console show the UTF-8 that programs of ours write (on Windows
 // its code pages become UTF-8; terminals elsewhere take UTF-8 already).
 void UseUtf8Console();
-// Standard output and error carry the bytes a program writes unchanged: a
-// mail's CR LF stays CR LF (Windows' C runtime would write each LF as CR LF).
-void UseBinaryStandardOutput();
+// Standard output and error carry exactly the bytes a program writes, as
+// they do elsewhere. (Windows' C runtime would turn every "\n" into "\r\n":
+// a mail's own "\r\n" would come out as "\r\r\n", and reports would differ
+// from those of other systems.)
+void WriteStandardOutputAsIs();
 // What a person types, as UTF-8 lines: on Windows read from the console as
 // wide characters, so no code page loses any; standard input otherwise.
 std::istream& ConsoleInput();

@@ -86,7 +86,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   for (auto& v : variables) envp.push_back(v.data());
   envp.push_back(nullptr);
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   ::posix_spawn_file_actions_destroy(&actions);
   if (pipeFds[1] >= 0) ::close(pipeFds[1]);
   if (errorFd >= 0) ::close(errorFd);

@@ -10,7 +10,7 @@ bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 void UseUtf8Console() {}
 
-void UseBinaryStandardOutput() {}
+void WriteStandardOutputAsIs() {}
 
 std::istream& ConsoleInput() { return std::cin; }
 

@@ -84,10 +84,18 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   state_->exitCode.reset();
   pending_.clear();
 
-  std::vector<std::string> words{NativePath(ProgramFile(program))};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::wstring commandLine = win32::Widen(QuoteCommandLine(words));
-  const std::wstring application = win32::Widen(words[0]);
+  // The program's path is a platform text; the arguments are in the form
+  // the child reads them in.
+  const std::string path = NativePath(ProgramFile(program));
+  // A program named without a folder is looked for as on a command line (the
+  // starting program's folder first, then the system's and PATH).
+  const bool bareName = path.find_first_of("\\/:") == std::string::npos;
+  const std::wstring application = bareName ? std::wstring() : win32::Widen(path);
+  std::wstring commandLine = win32::Widen(QuoteCommandLine({path}));
+  if (!arguments.empty()) {
+    const UINT codePage = argumentForm_ == ProgramArguments::Form::Utf8 ? CP_UTF8 : win32::kTextCodePage;
+    commandLine += L' ' + win32::Widen(QuoteCommandLine(arguments, argumentForm_), codePage);
+  }
 
   // Only the handles the child needs are inheritable, and only they are
   // handed to it (the attribute list), so a child started at the same time
@@ -142,7 +150,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   PROCESS_INFORMATION info{};
   std::wstring environment = EnvironmentBlock(environment_);
   const DWORD flags = CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT | (listReady ? EXTENDED_STARTUPINFO_PRESENT : 0);
-  const BOOL started = ::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, listReady ? TRUE : FALSE,
+  const BOOL started = ::CreateProcessW(bareName ? nullptr : application.c_str(), commandLine.data(), nullptr, nullptr, listReady ? TRUE : FALSE,
                                         flags, environment.empty() ? nullptr : environment.data(), nullptr,
                                         &startup.StartupInfo, &info);
   const std::string failure = started ? "" : LastErrorText();
@@ -150,7 +158,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   for (HANDLE* h : {&writeEnd, &input, &ownOutput, &ownErrors}) CloseIfOpen(*h);
   if (!started) {
     CloseIfOpen(readEnd);
-    if (error) *error = "cannot start " + words[0] + ": " + failure;
+    if (error) *error = "cannot start " + path + ": " + failure;
     return false;
   }
   ::CloseHandle(info.hThread);

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <iostream>
@@ -58,7 +60,7 @@ void UseUtf8Console() {
   SetConsoleCP(CP_UTF8);
 }
 
-void UseBinaryStandardOutput() {
+void WriteStandardOutputAsIs() {
   std::fflush(stdout);
   std::fflush(stderr);
   _setmode(_fileno(stdout), _O_BINARY);

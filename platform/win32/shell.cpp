@@ -11,20 +11,11 @@ namespace platform {
 namespace {
 
 // KESTRIX_OPENER names a program that opens targets in place of the shell
-// (tests, headless runs): it gets the target as its one argument.
+// (tests, headless runs): it gets the target as its one argument, and writes
+// where we write.
 bool RunOpener(const std::string& opener, const std::string& target) {
-  std::wstring line = win32::Widen(QuoteCommandLine({opener, target}));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-    return false;
-  CloseHandle(info.hThread);
-  DWORD code = 1;
-  const bool ended = WaitForSingleObject(info.hProcess, INFINITE) == WAIT_OBJECT_0;
-  GetExitCodeProcess(info.hProcess, &code);
-  CloseHandle(info.hProcess);
-  return ended && code == 0;
+  ChildProcess program;
+  return program.Start(opener, {target}, ChildProcess::Output::Inherit) && program.Wait() == 0;
 }
 
 }  // namespace

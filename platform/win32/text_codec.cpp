@@ -23,7 +23,7 @@ namespace platform {
 namespace {
 
 constexpr UINT kUtf16 = 1200, kUtf7 = 65000, kUtf8 = 65001;
-constexpr UINT kIso2022Jp = 50220, kEucJp = 51932;
+constexpr UINT kIso2022Jp = 50220, kEucJp = 51932, kGb18030 = 54936;
 
 std::string Upper(std::string_view s) {
   std::string u;
@@ -134,14 +134,46 @@ std::optional<std::wstring> ToWide(const std::string& text, UINT codePage) {
     if (!utf16) return std::nullopt;
     return std::wstring(reinterpret_cast<const wchar_t*>(utf16->data()), utf16->size() / 2);
   }
-  // Without MB_ERR_INVALID_CHARS a byte that forms no character becomes a
-  // replacement character, which the way out turns into '?'.
-  const int size = static_cast<int>(text.size());
-  const int length = ::MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
-  if (length <= 0) return std::nullopt;
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), length);
+  // A lead byte of a double-byte code page followed by a byte that is never
+  // a second half (below 0x40: a line end, a blank, a digit) stands alone.
+  // The system would take that byte with it, so a stray lead byte would eat
+  // the line end after it; so each such lead byte ends a piece of its own.
+  std::wstring wide;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const bool stray = i < text.size() && ::IsDBCSLeadByteEx(codePage, static_cast<BYTE>(text[i])) &&
+                       (i + 1 == text.size() || static_cast<unsigned char>(text[i + 1]) < 0x40);
+    if (!stray && i < text.size()) continue;
+    const std::size_t end = stray ? i + 1 : i;
+    if (end > start) {
+      // Without MB_ERR_INVALID_CHARS a byte that forms no character becomes
+      // a replacement character, which the way out turns into '?'.
+      const char* piece = text.data() + start;
+      const int size = static_cast<int>(end - start);
+      const int length = ::MultiByteToWideChar(codePage, 0, piece, size, nullptr, 0);
+      if (length <= 0) return std::nullopt;
+      const std::size_t at = wide.size();
+      wide.resize(at + static_cast<std::size_t>(length));
+      ::MultiByteToWideChar(codePage, 0, piece, size, wide.data() + at, length);
+    }
+    start = end;
+  }
   return wide;
+}
+
+// A character beyond the 16-bit range (an emoji) is two UTF-16 units, which
+// the system would turn into two '?'; it is one character, so one '?'. Only
+// GB 18030 among the code pages has forms for such characters.
+std::wstring OneUnitPerCharacter(const std::wstring& wide) {
+  std::wstring out;
+  out.reserve(wide.size());
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+                      wide[i + 1] <= 0xDFFF;
+    out += pair ? L'?' : wide[i];
+    if (pair) ++i;
+  }
+  return out;
 }
 
 std::optional<std::string> FromWide(const std::wstring& wide, UINT codePage) {
@@ -159,11 +191,12 @@ std::optional<std::string> FromWide(const std::wstring& wide, UINT codePage) {
   // than a look-alike (which may be a quote or a separator).
   const DWORD flags = unicode ? 0 : WC_NO_BEST_FIT_CHARS;
   const char* fallback = unicode ? nullptr : "?";
-  const int size = static_cast<int>(wide.size());
-  const int length = ::WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, fallback, nullptr);
+  const std::wstring text = unicode || codePage == kGb18030 ? wide : OneUnitPerCharacter(wide);
+  const int size = static_cast<int>(text.size());
+  const int length = ::WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0, fallback, nullptr);
   if (length <= 0) return std::nullopt;
   std::string out(static_cast<std::size_t>(length), '\0');
-  ::WideCharToMultiByte(codePage, flags, wide.data(), size, out.data(), length, fallback, nullptr);
+  ::WideCharToMultiByte(codePage, flags, text.data(), size, out.data(), length, fallback, nullptr);
   return out;
 }
 

@@ -199,7 +199,7 @@ TEST(Learning, BatchCleanLearningWritesTheDatabaseOnce) {
   env.host.Select(ids);
   std::vector<std::string> writes;  // the plug-in's files in the order written (not the host's mail files)
   platform::SetWriteProbe([&](const std::string& temp) {
-    const auto name = temp.substr(temp.rfind('/') + 1);
+    const auto name = temp.substr(temp.find_last_of("/\\") + 1);
     if (name.starts_with("Sparrel")) writes.push_back(name.substr(0, name.find(".~tmp.")));
     return true;
   });

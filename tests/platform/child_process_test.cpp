@@ -41,6 +41,9 @@ TEST(QuoteCommandLine, QuotesOnlyWhatTheRuntimeWouldSplitOrUnescape) {
       {{"\x95\x5c \x95\x5c"}, "\"\x95\x5c \x95\x5c\""},  // CP932 characters ending in 0x5C are no backslashes
   };
   for (const auto& c : cases) EXPECT_EQ(platform::QuoteCommandLine(c.words), c.line) << c.line;
+  // In UTF-8, チ ends in 0x81, a CP932 lead byte: the backslash after it is one.
+  EXPECT_EQ(platform::QuoteCommandLine({"a \xe3\x83\x81\\"}, platform::ProgramArguments::Form::Utf8),
+            "\"a \xe3\x83\x81\\\\\"");
 }
 
 // The child gets exactly the bytes it was given, whatever a command line

@@ -54,6 +54,11 @@ TEST(TextCodec, WhatCannotBeConvertedIsMarkedOrLeft) {
   EXPECT_EQ(platform::ConvertText("text", "CP932", "x-no-such-charset"), "text");
   EXPECT_EQ(platform::ConvertText("", "UTF-8", "CP932"), "");
   EXPECT_EQ(platform::Utf8ToCp932("a\xff" "b"), "a?b");
+  // A stray CP932 lead byte is marked alone: what follows it stays.
+  for (const std::string rest : {"\r\nb", " b", "1"}) {
+    const std::string text = platform::Cp932ToUtf8("a\x81" + rest);
+    EXPECT_TRUE(text.size() > rest.size() + 1 && text.ends_with(rest) && text.starts_with("a")) << rest;
+  }
   // A conversion cut off in a shifted state leaves nothing for the next one.
   platform::ConvertText("\x1b$BF|F", "ISO-2022-JP", "CP932");
   EXPECT_EQ(platform::ConvertText("F|abc", "ISO-2022-JP", "CP932"), "F|abc");

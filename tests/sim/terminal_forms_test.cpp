@@ -220,13 +220,14 @@ TEST_F(Dialogs, AFolderUnderAMailFolderIdIsNamedInItsStyle) {
 
 TEST_F(Dialogs, FileDialogsTakeAPathAndASaveAsksBeforeItOverwrites) {
   ASSERT_TRUE(platform::WriteFileAtomic(dir / "old.std", "x"));
-  Desktop d({"file in.std", "file /abs/in.std", "cancel",    // open
+  const TempDir elsewhere("terminal-dialogs-elsewhere");
+  Desktop d({"file in.std", "file " + elsewhere / "in.std", "cancel",  // open
              "file new", "file old", "no", "file old.std", "yes",  // save
              "yes"});
   FileChoice request{Sjis("Spamデータベースのエクスポート"), Sjis("Spamエクスポートデータ|*.std"), ".std",
                      dir.path(), true};
   EXPECT_EQ(d.forms.OpenFile(request), dir / "in.std");  // a bare name is in the dialog's folder
-  EXPECT_EQ(d.forms.OpenFile(request), "/abs/in.std");
+  EXPECT_EQ(d.forms.OpenFile(request), elsewhere / "in.std");  // an absolute path, as it is
   EXPECT_EQ(d.forms.OpenFile(request), std::nullopt);
   EXPECT_EQ(d.forms.SaveFile(request), dir / "new.std");  // the default extension
   EXPECT_EQ(d.forms.SaveFile(request), dir / "old.std");  // after No, the next answer

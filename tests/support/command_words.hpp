@@ -2,15 +2,18 @@
 // but without one: the programs under test get an argument vector.
 #pragma once
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace sparrel::test {
 
-// The words of a test's command text as a POSIX shell splits them: blanks
-// separate, '...' quotes literally, "..." quotes with \" and \\ inside, a
-// backslash outside quotes takes the next character. The tests' texts are
-// their own; no shell ever reads them.
+// The words of a test's command text, split much as a POSIX shell splits
+// them: blanks separate, '...' quotes literally, "..." quotes with the
+// escapes \" and \\ inside, and outside quotes a backslash takes a blank, a
+// quote or another backslash after it literally. Before any other character
+// it is itself, so a Windows path built into the text (C:\Users\...) stays
+// whole. The tests' texts are their own; no shell ever reads them.
 inline std::vector<std::string> SplitWords(const std::string& text) {
   std::vector<std::string> words;
   std::string word;
@@ -33,7 +36,8 @@ inline std::vector<std::string> SplitWords(const std::string& text) {
         if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) ++i;
         word += text[i];
       }
-    } else if (c == '\\' && i + 1 < text.size()) {
+    } else if (c == '\\' && i + 1 < text.size() &&
+               std::string_view(" \t\n'\"\\").find(text[i + 1]) != std::string_view::npos) {
       word += text[++i];
     } else {
       word += c;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.hpp"
 #include "platform/files.hpp"
 #include "platform/program_arguments.hpp"
 #include "platform/temporary_folder.hpp"
@@ -204,6 +205,9 @@ int Run(int argc, char** argv, sparrel::offline::Standalone& standalone) {
 int main(int rawCount, char** rawVector) {
   // File names in the mail client's code page, whatever the system's own.
   platform::ProgramArguments arguments(rawCount, rawVector);
+  // Its reports are UTF-8, byte for byte those of every system.
+  platform::UseUtf8Console();
+  platform::WriteStandardOutputAsIs();
   const int argc = arguments.Count();
   char** argv = arguments.Vector();
   if (argc < 2) return Usage();
