@@ -47,6 +47,7 @@ bool StopWordList::Contains(std::string_view word) const {
   // Tokens are short: lower-case into a small buffer (ASCII letters only;
   // double-byte characters stay as they are, as ToLowerAscii leaves them).
   char buf[64];
+  buf[0] = buf[1] = '\0';  // read by FirstTwo; the compiler cannot see that the loop always sets them
   if (word.size() > sizeof buf) return std::binary_search(words_.begin(), words_.end(), ToLowerAscii(word));
   for (std::size_t i = 0; i < word.size(); ++i) {
     const auto c = static_cast<unsigned char>(word[i]);
