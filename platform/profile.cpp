@@ -77,6 +77,13 @@ std::vector<std::string> Profile::Keys(const std::string& section) const {
   return keys;
 }
 
+std::vector<std::string> Profile::Sections() const {
+  std::vector<std::string> names;
+  for (const auto& l : lines_)
+    if (l.header) names.push_back(l.section);
+  return names;
+}
+
 bool Profile::HasSection(const std::string& section) const {
   return std::any_of(lines_.begin(), lines_.end(),
                      [&](const Line& l) { return l.header && SameName(l.section, section); });
@@ -110,6 +117,10 @@ void Profile::Remove(const std::string& section, const std::string& key) {
   std::erase_if(lines_, [&](const Line& l) {
     return !l.header && !l.key.empty() && SameName(l.section, section) && SameName(l.key, key);
   });
+}
+
+void Profile::RemoveSection(const std::string& section) {
+  std::erase_if(lines_, [&](const Line& l) { return SameName(l.section, section); });
 }
 
 std::string Profile::Text() const {

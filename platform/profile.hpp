@@ -20,10 +20,14 @@ class Profile {
   std::string Get(const std::string& section, const std::string& key, const std::string& def) const;
   std::vector<std::string> Keys(const std::string& section) const;
   bool HasSection(const std::string& section) const;
+  // The sections' names in file order.
+  std::vector<std::string> Sections() const;
 
   // Sets a key in memory; Text() then gives the file with the change in place.
   void Set(const std::string& section, const std::string& key, const std::string& value);
   void Remove(const std::string& section, const std::string& key);
+  // Removes the section's header and every line of it.
+  void RemoveSection(const std::string& section);
   std::string Text() const;
 
  private:

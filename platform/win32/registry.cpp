@@ -14,7 +14,22 @@ namespace {
 using win32::Narrow;
 using win32::Widen;
 
-HKEY Root(Hive hive) { return hive == Hive::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
+// Where a key of a hive lies: the hive's own root, or below the key that
+// KESTRIX_REGISTRY_KEY names (see registry.hpp).
+struct Place {
+  HKEY root;
+  std::wstring key;
+};
+
+Place PlaceOf(Hive hive, const std::string& key) {
+  wchar_t redirect[512];
+  const DWORD length = ::GetEnvironmentVariableW(L"KESTRIX_REGISTRY_KEY", redirect, 512);
+  if (length == 0 || length >= 512)
+    return {hive == Hive::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, Widen(key)};
+  return {HKEY_CURRENT_USER, std::wstring(redirect, length) +
+                                 (hive == Hive::CurrentUser ? L"\\HKEY_CURRENT_USER\\" : L"\\HKEY_LOCAL_MACHINE\\") +
+                                 Widen(key)};
+}
 
 class Key {
  public:
@@ -35,7 +50,8 @@ class Key {
 
 std::optional<std::string> RegistryRead(Hive hive, const std::string& key, const std::string& name) {
   Key k;
-  if (::RegOpenKeyExW(Root(hive), Widen(key).c_str(), 0, KEY_QUERY_VALUE, k.Out()) != ERROR_SUCCESS) return std::nullopt;
+  const Place place = PlaceOf(hive, key);
+  if (::RegOpenKeyExW(place.root, place.key.c_str(), 0, KEY_QUERY_VALUE, k.Out()) != ERROR_SUCCESS) return std::nullopt;
   const std::wstring valueName = Widen(name);
   DWORD type = 0, size = 0;
   if (::RegQueryValueExW(k.Get(), valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
@@ -68,7 +84,8 @@ std::optional<std::string> RegistryRead(Hive hive, const std::string& key, const
 
 bool RegistryWrite(Hive hive, const std::string& key, const std::string& name, const std::string& value) {
   Key k;
-  if (::RegCreateKeyExW(Root(hive), Widen(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
+  const Place place = PlaceOf(hive, key);
+  if (::RegCreateKeyExW(place.root, place.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
                         k.Out(), nullptr) != ERROR_SUCCESS)
     return false;
   const std::wstring text = Widen(value);
@@ -79,7 +96,15 @@ bool RegistryWrite(Hive hive, const std::string& key, const std::string& name, c
 
 bool RegistryKeyExists(Hive hive, const std::string& key) {
   Key k;
-  return ::RegOpenKeyExW(Root(hive), Widen(key).c_str(), 0, KEY_READ, k.Out()) == ERROR_SUCCESS;
+  const Place place = PlaceOf(hive, key);
+  return ::RegOpenKeyExW(place.root, place.key.c_str(), 0, KEY_READ, k.Out()) == ERROR_SUCCESS;
+}
+
+bool RegistryDeleteKey(Hive hive, const std::string& key) {
+  const Place place = PlaceOf(hive, key);
+  ::RegDeleteTreeW(place.root, place.key.c_str());
+  ::RegDeleteKeyW(place.root, place.key.c_str());
+  return !RegistryKeyExists(hive, key);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "layout.hpp"
+#include "platform/file_names.hpp"
 
 namespace nestwing::test {
 namespace {
@@ -31,11 +32,12 @@ TEST(HostilePackage, EntriesOutsideThePluginFolderAreRefused) {
 
 TEST(HostilePackage, AMissingMainFileStopsBeforeAnythingIsWritten) {
   Layout l;
-  l.Package("[General]\nName=P\n[Files]\n1=sub\\p.so\n2=readme.txt\n", {{"readme.txt", "r"}});
+  const std::string library = std::string("p") + platform::kLibraryExtension;  // the package's main file
+  l.Package("[General]\nName=P\n[Files]\n1=sub\\" + library + "\n2=readme.txt\n", {{"readme.txt", "r"}});
   const auto before = Snapshot(l.Root());
   const auto run = l.Install({"next", "finish"});
   EXPECT_EQ(run.exitCode, kStoppedEarly);
-  EXPECT_TRUE(Has(run.transcript, "(x) File: sub\\p.so is not found.")) << run.transcript;
+  EXPECT_TRUE(Has(run.transcript, "(x) File: sub\\" + library + " is not found.")) << run.transcript;
   EXPECT_EQ(Snapshot(l.Root()), before);
 }
 
@@ -43,7 +45,7 @@ TEST(HostilePackage, ALinkInTheTargetLeadingOutIsNotFollowed) {
   Layout l;
   fs::create_directories(l.Root() / "outside");
   fs::create_directories(l.Prog() / "PlugIns");
-  fs::create_directory_symlink(l.Root() / "outside", l.Prog() / "PlugIns" / "sub");
+  NESTWING_LINK_OR_SKIP(l.Root() / "outside", l.Prog() / "PlugIns" / "sub", true);
   l.Package("[General]\nName=P\n[Files]\n1=p.so\n2=sub\\x.dat\n", {{"p.so", "lib"}, {"x.dat", "x"}});
   const auto run = l.Install({"next", "finish"});
   EXPECT_TRUE(Has(run.transcript, "leads outside the folder")) << run.transcript;
@@ -59,7 +61,7 @@ TEST(HostileRecord, PathsOutsideItsPluginFolderAreRefusedWhole) {
   WriteText(l.Prog() / "PlugIns" / "p.so", "lib");
   const std::string plugins = l.Folder(l.Prog() / "PlugIns");
   const std::string paths[] = {(other / "secret.so").string(), plugins + "../../home/other/secret.so",
-                               l.Folder(l.Data() / "PlugIns") + "x.so", "relative/p.so", l.Folder(l.Prog()) + "kestrix-sim"};
+                               l.Folder(l.Data() / "PlugIns") + "x.so", "relative/p.so", l.Folder(l.Prog()) + HostProgramName()};
   for (const auto& path : paths) {
     WriteText(l.Prog() / "Evil.pul", "[General]\nName=Evil\n[DelFiles]\n0=" + plugins + "p.so\n1=" + path + "\n");
     const auto before = Snapshot(l.Root());
@@ -76,7 +78,7 @@ TEST(HostileRecord, ALinkedPluginFileIsRefused) {
   Layout l;
   WriteText(l.Root() / "outside" / "victim.so", "keep me");
   fs::create_directories(l.Prog() / "PlugIns");
-  fs::create_directory_symlink(l.Root() / "outside", l.Prog() / "PlugIns" / "sub");
+  NESTWING_LINK_OR_SKIP(l.Root() / "outside", l.Prog() / "PlugIns" / "sub", true);
   const std::string plugins = l.Folder(l.Prog() / "PlugIns");
   WriteText(l.Prog() / "Evil.pul", "[General]\nName=Evil\n[DelFiles]\n0=" + plugins + "sub/victim.so\n");
   const auto run = l.Uninstall({"1", "u", "yes"});
@@ -94,7 +96,7 @@ TEST(HostileRecord, GarbageIsListedAndHarmless) {
   // Records naming no file hold nothing to delete but themselves.
   EXPECT_FALSE(fs::exists(l.Prog() / "Empty.pul"));
   EXPECT_FALSE(fs::exists(l.Prog() / "Junk.pul"));
-  EXPECT_TRUE(fs::exists(l.Prog() / "kestrix-sim"));
+  EXPECT_TRUE(fs::exists(l.Prog() / HostProgramName()));
 }
 
 }  // namespace

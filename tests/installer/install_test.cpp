@@ -1,14 +1,17 @@
 // Installing against a mail client's layout in a temporary folder.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "installer/installation.hpp"
 #include "layout.hpp"
+#include "platform/file_names.hpp"
 #include "platform/main_window.hpp"
+#include "platform/user_language.hpp"
 
 namespace nestwing::test {
 namespace {
@@ -22,12 +25,12 @@ TEST(Install, IntoTheProgramFolderRecordsAndCopiesTheUninstaller) {
   EXPECT_EQ(run.exitCode, kFinished);
   EXPECT_TRUE(Has(run.transcript, "The installation of Sparrel is started.")) << run.transcript;
   const fs::path plugins = l.Prog() / "PlugIns";
-  EXPECT_EQ(ReadText(plugins / "libsparrel.so"), "library v2");
+  EXPECT_EQ(ReadText(plugins / kLibrary), "library v2");
   EXPECT_EQ(ReadText(plugins / "Sparrel.txt"), "readme ja");
   EXPECT_EQ(ReadText(plugins / "Sparrel_en.txt"), "readme en");  // the readme is always installed
   const std::string p = l.Folder(plugins);
   EXPECT_EQ(ReadText(l.Prog() / "Sparrel.pul"),
-            "[General]\r\nName=Sparrel\r\nReadme=Sparrel_en.txt\r\n[DelFiles]\r\n0=" + p + "libsparrel.so\r\n1=" + p +
+            "[General]\r\nName=Sparrel\r\nReadme=Sparrel_en.txt\r\n[DelFiles]\r\n0=" + p + "" + kLibrary + "\r\n1=" + p +
                 "Sparrel.txt\r\n2=" + p + "Sparrel_en.txt\r\n3=" + p + "Sparrel.ini\r\n4=" + p + "Sparrel.log\r\n5=" + p +
                 "Sparrel2025.csv\r\n");
   EXPECT_EQ(ReadText(l.Prog() / "nestwing"), Layout::Program("1.0.0.0"));
@@ -41,8 +44,10 @@ TEST(Install, IntoTheProgramFolderRecordsAndCopiesTheUninstaller) {
 TEST(Install, UpdatePreselectsWhereItIsAndJapaneseTexts) {
   Layout l;
   l.Setenv("LANG", "ja_JP.UTF-8");
+  if (platform::UserLanguage() != "JPN")
+    GTEST_SKIP() << "the user's language is the system's setting here, not the locale's variables";
   l.SparrelPackage();
-  WriteText(l.Data() / "PlugIns" / "LIBSPARREL.SO", "old");  // names compare without regard to case
+  WriteText(l.Data() / "PlugIns" / UpperCase(kLibrary), "old");  // names compare without regard to case
   auto run = l.Install({"cancel"});
   EXPECT_EQ(run.exitCode, kStoppedEarly);
   EXPECT_TRUE(Has(run.transcript, "Sparrel のアップデートを開始します。")) << run.transcript;
@@ -50,24 +55,29 @@ TEST(Install, UpdatePreselectsWhereItIsAndJapaneseTexts) {
   EXPECT_TRUE(Has(run.transcript, "(*) [d] データフォルダの下のpluginsフォルダに(D)"));
 
   // Installed under both roots: the program folder wins, the data folder's choice is disabled.
-  WriteText(l.Prog() / "PlugIns" / "libsparrel.so", "old");
+  WriteText(l.Prog() / "PlugIns" / kLibrary, "old");
   run = l.Install({"d", "next", "finish"});
   EXPECT_TRUE(Has(run.transcript, "(*) [k] K2インストールフォルダの下のpluginsフォルダに(K)\n"));
   EXPECT_TRUE(Has(run.transcript, "データフォルダの下のpluginsフォルダに(D)  (disabled)"));
-  EXPECT_EQ(ReadText(l.Prog() / "PlugIns" / "libsparrel.so"), "library v2");
-  EXPECT_EQ(ReadText(l.Data() / "PlugIns" / "LIBSPARREL.SO"), "old");
+  EXPECT_EQ(ReadText(l.Prog() / "PlugIns" / kLibrary), "library v2");
+  EXPECT_EQ(ReadText(l.Data() / "PlugIns" / UpperCase(kLibrary)), "old");
   EXPECT_EQ(l.Opened(), l.Folder(l.Prog() / "PlugIns") + "Sparrel.txt\n");  // the Japanese readme
 }
 
 TEST(Install, ReinstallOverAnUpperCaseFileKeepsItsName) {
   Layout l;
   l.SparrelPackage();
-  WriteText(l.Data() / "PlugIns" / "LIBSPARREL.SO", "old");
+  WriteText(l.Data() / "PlugIns" / UpperCase(kLibrary), "old");
   const auto run = l.Install({"next"});  // in-data-folder is preselected
   EXPECT_EQ(run.exitCode, kFinished);
-  EXPECT_EQ(ReadText(l.Data() / "PlugIns" / "LIBSPARREL.SO"), "library v2");
-  EXPECT_FALSE(fs::exists(l.Data() / "PlugIns" / "libsparrel.so"));
-  EXPECT_TRUE(Has(ReadText(l.Data() / "Sparrel.pul"), "0=" + l.Folder(l.Data() / "PlugIns") + "LIBSPARREL.SO\r\n"));
+  EXPECT_EQ(ReadText(l.Data() / "PlugIns" / UpperCase(kLibrary)), "library v2");
+  // One file of that name, spelled as before (a file system that ignores case
+  // would find it under either spelling).
+  std::vector<std::string> spellings;
+  for (const auto& e : fs::directory_iterator(l.Data() / "PlugIns"))
+    if (platform::SameNameNoCase(e.path().filename().string(), kLibrary)) spellings.push_back(e.path().filename().string());
+  EXPECT_EQ(spellings, std::vector<std::string>{UpperCase(kLibrary)});
+  EXPECT_TRUE(Has(ReadText(l.Data() / "Sparrel.pul"), "0=" + l.Folder(l.Data() / "PlugIns") + UpperCase(kLibrary) + "\r\n"));
 }
 
 TEST(Install, ExtractionOnlyNeedsAnExistingFolderAndRecordsNothing) {
@@ -79,7 +89,7 @@ TEST(Install, ExtractionOnlyNeedsAnExistingFolderAndRecordsNothing) {
   EXPECT_EQ(run.exitCode, kFinished);
   EXPECT_TRUE(Has(run.transcript, "(!) Specify a folder. ")) << run.transcript;
   EXPECT_TRUE(Has(run.transcript, "(!) The folder not found."));
-  EXPECT_EQ(ReadText(l.Root() / "unpacked" / "libsparrel.so"), "library v2");
+  EXPECT_EQ(ReadText(l.Root() / "unpacked" / kLibrary), "library v2");
   EXPECT_FALSE(fs::exists(l.Prog() / "Sparrel.pul"));
   EXPECT_FALSE(fs::exists(l.Prog() / "nestwing"));
   EXPECT_FALSE(fs::exists(l.Prog() / "PlugIns"));
@@ -88,14 +98,14 @@ TEST(Install, ExtractionOnlyNeedsAnExistingFolderAndRecordsNothing) {
 TEST(Install, WithoutTheHostsEntryOnlyExtractionIsPossible) {
   Layout l;
   l.SparrelPackage();
-  fs::remove(l.Root() / "registry" / "HKLM.ini");
+  l.ForgetHost();
   fs::create_directories(l.Root() / "unpacked");
   // The browser is cancelled (an empty answer): K2's folder stays unknown.
   auto run = l.Install({"", "k", "d", "folder " + (l.Root() / "unpacked").string(), "next", "finish"});
   EXPECT_TRUE(Has(run.transcript, "[browse] Specify K2's folder.")) << run.transcript;
   EXPECT_TRUE(Has(run.transcript, "(*) [e] Extraction only."));
   EXPECT_TRUE(Has(run.transcript, "Install to the PlugIns folder under a K2's folder.  (disabled)"));
-  EXPECT_TRUE(fs::exists(l.Root() / "unpacked" / "libsparrel.so"));
+  EXPECT_TRUE(fs::exists(l.Root() / "unpacked" / kLibrary));
   EXPECT_FALSE(fs::exists(l.Prog() / "PlugIns"));
   EXPECT_FALSE(fs::exists(l.Data() / "Sparrel.pul"));
 
@@ -107,7 +117,7 @@ TEST(Install, WithoutTheHostsEntryOnlyExtractionIsPossible) {
   EXPECT_EQ(run.exitCode, kStoppedEarly);
   EXPECT_TRUE(Has(run.transcript, "The answer \"yes\" fits no choice of the box \"[browse] Specify K2's folder.\".")) << run.transcript;
   run = l.Install({l.Prog().string(), "next", "finish"});
-  EXPECT_TRUE(fs::exists(l.Prog() / "PlugIns" / "libsparrel.so"));
+  EXPECT_TRUE(fs::exists(l.Prog() / "PlugIns" / kLibrary));
   EXPECT_TRUE(fs::exists(l.Prog() / "Sparrel.pul"));
 }
 
@@ -120,7 +130,7 @@ TEST(Install, BareNameFallbackKeepsTheSubfolder) {
   EXPECT_EQ(ReadText(l.Prog() / "PlugIns" / "sub" / "x.dat"), "data");
   // A file that is nowhere is skipped without a message but still recorded.
   EXPECT_FALSE(Has(run.transcript, "(!)"));
-  EXPECT_TRUE(Has(ReadText(l.Prog() / "Sparrel.pul"), "2=" + l.Folder(l.Prog() / "PlugIns") + "doc/missing.txt"));
+  EXPECT_TRUE(Has(ReadText(l.Prog() / "Sparrel.pul"), "2=" + l.Folder(l.Prog() / "PlugIns") + "doc" + platform::kSeparator + "missing.txt"));
 }
 
 TEST(Install, MissingPackageStopsWithItsName) {
@@ -140,9 +150,9 @@ TEST(Install, FailedCopyLeavesTheOldInstallationAndItsRecord) {
     l.SparrelPackage();
     ASSERT_EQ(l.Install({"next", "finish"}).exitCode, kFinished);
     const auto before = Snapshot(l.Prog());
-    l.Package("[General]\nName=Sparrel\n[Files]\n1=libsparrel.so\n2=sub\\x.dat\n",
-              {{"libsparrel.so", "library v3"}, {"x.dat", "x"}});
-    const fs::path main = l.Prog() / "PlugIns" / "libsparrel.so";
+    l.Package("[General]\nName=Sparrel\n[Files]\n1=" + kLibrary + "\n2=sub\\x.dat\n",
+              {{kLibrary, "library v3"}, {"x.dat", "x"}});
+    const fs::path main = l.Prog() / "PlugIns" / kLibrary;
     if (!whenPlacing) WriteText(l.Prog() / "PlugIns" / "sub", "in the way");
     SetStepProbe([&](const std::string& step, const std::string& path) {
       if (!whenPlacing || step != "place" || path != main.string()) return;
@@ -180,11 +190,13 @@ TEST(Install, RunningHostIsAskedToCloseFirst) {
   EXPECT_TRUE(host.CloseRequested());
   EXPECT_GE(l.Clock().TickCount() - tick, kCloseWaitMs + kAfterCloseMs);
   EXPECT_EQ(run.exitCode, kFinished);
-  EXPECT_TRUE(fs::exists(l.Prog() / "PlugIns" / "libsparrel.so"));
+  EXPECT_TRUE(fs::exists(l.Prog() / "PlugIns" / kLibrary));
 }
 
 TEST(Install, ShortcutOnTheDesktopAndStartingTheHost) {
   Layout l;
+  if (platform::SpecialFolderPath(platform::SpecialFolder::Desktop) != l.Folder(l.Root() / "home" / "Desktop"))
+    GTEST_SKIP() << "the desktop is the system's own folder here: a test cannot put one of its own in its place";
   l.SparrelPackage();
   auto run = l.Install({"next", "m", "finish"});
   const std::string entry = ReadText(l.Root() / "home" / "Desktop" / "K2 Plugin Uninstaller.desktop");
@@ -223,18 +235,36 @@ int InstallSteps() {
 // Runs the installation in a child process that ends just before its
 // `kill`-th change on disk, as a kill there would end it.
 void InstallKilledAt(const Layout& l, int kill) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  platform::ChildProcess child;
+  child.SetEnvironment("NESTWING_TEST_ROOT", l.Root().string());
+  child.SetEnvironment("NESTWING_TEST_KILL_AT", std::to_string(kill));
+  ASSERT_TRUE(StartChild(child, "install"));
+  const std::string output = child.ReadAllOutput();
+  ASSERT_EQ(child.Wait(), 9) << "kill " << kill << "\n" << output;
+}
+
+// The child's part, when the test program is started as one (see StartChild).
+TEST(InstallerChild, PlaysItsRole) {
+  const char* role = std::getenv(kChildRole);
+  if (!role) GTEST_SKIP() << "plays a child process's part: runs only when a test starts it";
+  std::printf("pid %ld\n", platform::CurrentProcessId());
+  std::fflush(stdout);
+  const std::string part = role;
+  if (part == "wait") {
+    std::this_thread::sleep_for(std::chrono::minutes(2));  // the parent stops it long before
+  } else if (part == "install") {
+    // The layout's environment came with the parent's; its clock does not.
+    platform::FixedClock clock(platform::DateTime{2025, 6, 1});
+    platform::SetClock(&clock);
+    const int kill = std::atoi(std::getenv("NESTWING_TEST_KILL_AT"));
     int step = 0;
     SetStepProbe([&](const std::string&, const std::string&) {
-      if (step++ == kill) ::_exit(9);
+      if (step++ == kill) std::_Exit(9);
     });
-    l.Install({"next", "finish"});
-    ::_exit(0);
+    RunNestwingIn(fs::path(std::getenv("NESTWING_TEST_ROOT")) / "pkg", "Sparrel", {"next", "finish"});
+    SetStepProbe({});
+    platform::SetClock(nullptr);
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "kill " << kill;
 }
 
 // Files whose names mark them as staging copies anywhere below `root`.
@@ -245,7 +275,7 @@ std::vector<std::string> StagingCopies(const fs::path& root) {
   return found;
 }
 
-const char* const kPackageFiles[] = {"libsparrel.so", "Sparrel.txt", "Sparrel_en.txt"};
+const std::string kPackageFiles[] = {kLibrary, "Sparrel.txt", "Sparrel_en.txt"};
 
 TEST(InterruptedInstall, AKillAtAnyStepLeavesWhatTheUninstallerRemoves) {
   const int steps = InstallSteps();
@@ -256,7 +286,7 @@ TEST(InterruptedInstall, AKillAtAnyStepLeavesWhatTheUninstallerRemoves) {
     InstallKilledAt(l, kill);
     const fs::path plugins = l.Prog() / "PlugIns";
     bool placed = false;
-    for (const char* name : kPackageFiles) placed = placed || fs::exists(plugins / name);
+    for (const auto& name : kPackageFiles) placed = placed || fs::exists(plugins / name);
     // Whatever is in place can be removed: the record and the uninstaller came first.
     if (placed) {
       EXPECT_TRUE(fs::exists(l.Prog() / "Sparrel.pul")) << "kill " << kill;
@@ -281,9 +311,9 @@ TEST(InterruptedInstall, TheNextInstallFinishesWhatAKillLeft) {
     InstallKilledAt(l, kill);
     const auto run = l.Install({"next", "finish"});
     EXPECT_FALSE(Has(run.transcript, "Installation Failed.")) << "kill " << kill << "\n" << run.transcript;
-    for (const char* name : kPackageFiles) EXPECT_TRUE(fs::exists(l.Prog() / "PlugIns" / name)) << name;
+    for (const auto& name : kPackageFiles) EXPECT_TRUE(fs::exists(l.Prog() / "PlugIns" / name)) << name;
     const std::string record = ReadText(l.Prog() / "Sparrel.pul");
-    EXPECT_TRUE(Has(record, "0=" + l.Folder(l.Prog() / "PlugIns") + "libsparrel.so\r\n"));
+    EXPECT_TRUE(Has(record, "0=" + l.Folder(l.Prog() / "PlugIns") + kLibrary + "\r\n"));
     EXPECT_FALSE(Has(record, "Unfinished")) << "kill " << kill;
     EXPECT_TRUE(StagingCopies(l.Root()).empty()) << "kill " << kill;
   }
@@ -292,14 +322,14 @@ TEST(InterruptedInstall, TheNextInstallFinishesWhatAKillLeft) {
 TEST(InterruptedInstall, StagingCopiesOfADeadRunAreSweptNeverALiveRunsOnes) {
   Layout l;
   l.SparrelPackage();
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  const std::string dead = std::to_string(child);
+  const std::string dead = std::to_string(EndedProcessId());
+  const RunningProcess running;
+  const std::string live = std::to_string(running.Id());
+  ASSERT_NE(running.Id(), 0);
   const fs::path prog = l.Prog() / "PlugIns", data = l.Data() / "PlugIns";
-  const fs::path gone[] = {prog / ("libsparrel.so.~nw" + dead + ".0.tmp"), prog / "sub" / ("x.dat.~nw" + dead + ".3.tmp"),
+  const fs::path gone[] = {prog / (kLibrary + ".~nw" + dead + ".0.tmp"), prog / "sub" / ("x.dat.~nw" + dead + ".3.tmp"),
                            data / "Sparrel_en.txt.~nw2.tmp"};
-  const fs::path kept[] = {prog / "Sparrel.txt.~nw1.1.tmp",  // process 1 runs
+  const fs::path kept[] = {prog / ("Sparrel.txt.~nw" + live + ".1.tmp"),  // that process runs
                            prog / "Sparrel_en.txt.~nw2.tmp",  // an older version's, but fresh
                            prog / "notes.~nwx.tmp"};
   for (const auto& p : gone) WriteText(p, "left by a killed run");
@@ -362,7 +392,7 @@ TEST(Answers, ATypedAnswerThatFitsNoChoiceIsAskedAgain) {
   TerminalFrontEnd frontEnd({}, &typed, out);
   EXPECT_EQ(RunNestwing({l.Folder(l.Pkg()), "nestwing", "Sparrel"}, frontEnd), kFinished);
   EXPECT_TRUE(Has(out.str(), "(no such choice here: bogus)")) << out.str();
-  EXPECT_TRUE(fs::exists(l.Prog() / "PlugIns" / "libsparrel.so"));
+  EXPECT_TRUE(fs::exists(l.Prog() / "PlugIns" / kLibrary));
 }
 
 }  // namespace

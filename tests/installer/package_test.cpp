@@ -8,9 +8,26 @@
 #include "installer/package.hpp"
 #include "installer/path_rules.hpp"
 #include "installer/texts.hpp"
+#include "platform/files.hpp"
+#include "platform/system_text.hpp"
+#include "platform/text_codec.hpp"
 
 namespace nestwing {
 namespace {
+
+// The plug-in library's file name as the build makes it (the package's main
+// file is the one with the system's library extension).
+const std::string kLibrary = SPARREL_LIBRARY_NAME;
+
+// A relative path with the separator this system spells paths with.
+std::string Native(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = platform::kSeparator;
+  return path;
+}
+
+// A Japanese text as a program of this system shows it (its narrow text).
+std::string Shown(const std::string& utf8) { return platform::SystemTextFromCp932(platform::Utf8ToCp932(utf8)); }
 
 PackageDescription Read(const std::string& text, const std::string& language = "ENU") {
   return ReadDescription(platform::Profile::Parse(text), language);
@@ -19,16 +36,16 @@ PackageDescription Read(const std::string& text, const std::string& language = "
 TEST(PackageDescription, LanguageReadmeWinsAndIsAlwaysInstalled) {
   const std::string inf =
       "[General]\nName=Sparrel\nreadmeJPN=Sparrel.txt\nReadme=Sparrel_en.txt\n"
-      "[Files]\na=libsparrel.so\nb=SPARREL.TXT\n[Delete]\nx=Sparrel.ini\n[DelFiles]\n0=ignored\n";
+      "[Files]\na=" + kLibrary + "\nb=SPARREL.TXT\n[Delete]\nx=Sparrel.ini\n[DelFiles]\n0=ignored\n";
   const auto ja = Read(inf, "JPN");
   EXPECT_EQ(ja.readme, "Sparrel.txt");
-  EXPECT_EQ(ja.files, (std::vector<std::string>{"libsparrel.so", "SPARREL.TXT"}));  // listed already, any case
+  EXPECT_EQ(ja.files, (std::vector<std::string>{kLibrary, "SPARREL.TXT"}));  // listed already, any case
   const auto en = Read(inf, "ENU");
   EXPECT_EQ(en.readme, "Sparrel_en.txt");
-  EXPECT_EQ(en.files, (std::vector<std::string>{"libsparrel.so", "SPARREL.TXT", "Sparrel_en.txt"}));
+  EXPECT_EQ(en.files, (std::vector<std::string>{kLibrary, "SPARREL.TXT", "Sparrel_en.txt"}));
   EXPECT_EQ(en.deletes, std::vector<std::string>{"Sparrel.ini"});
   EXPECT_EQ(en.delFiles, std::vector<std::string>{"ignored"});
-  EXPECT_EQ(MainFileOf(en.files), "libsparrel.so");
+  EXPECT_EQ(MainFileOf(en.files), kLibrary);
   // An empty language key falls back to "Readme".
   EXPECT_EQ(Read("[General]\nreadmeJPN=\nReadme=r.txt\n", "JPN").readme, "r.txt");
 }
@@ -71,7 +88,8 @@ TEST(PathRules, EntriesStayInsideTheirFolder) {
       {"\\x.dat", std::nullopt},    {"C:\\x.dat", std::nullopt}, {"C:x.dat", std::nullopt},
       {"x.dat:stream", std::nullopt}, {"", std::nullopt},         {"./", std::nullopt},
   };
-  for (const auto& [entry, relative] : cases) EXPECT_EQ(RelativeEntry(entry), relative) << entry;
+  for (const auto& [entry, relative] : cases)
+    EXPECT_EQ(RelativeEntry(entry), relative ? std::optional<std::string>(Native(*relative)) : std::nullopt) << entry;
 }
 
 TEST(PathRules, RecordPathsMustLieBelowThePluginFolder) {
@@ -120,17 +138,17 @@ TEST(InstallPlan, CopiesWithBareNameFallbackAndRecordOrder) {
   p.deletes = {"lib.ini"};
   const auto steps = PlanCopies(p, "/pkg/", "/k2/PlugIns/");
   ASSERT_EQ(steps.size(), 2u);
-  EXPECT_EQ(steps[1].source, "/pkg/sub/x.dat");
+  EXPECT_EQ(steps[1].source, "/pkg/" + Native("sub/x.dat"));
   EXPECT_EQ(steps[1].fallback, "/pkg/x.dat");
-  EXPECT_EQ(steps[1].destination, "/k2/PlugIns/sub/x.dat");
+  EXPECT_EQ(steps[1].destination, "/k2/PlugIns/" + Native("sub/x.dat"));
   EXPECT_EQ(RecordPaths(steps, p, "/k2/PlugIns/"),
-            (std::vector<std::string>{"/k2/PlugIns/lib.so", "/k2/PlugIns/sub/x.dat", "/k2/PlugIns/lib.ini"}));
+            (std::vector<std::string>{"/k2/PlugIns/lib.so", "/k2/PlugIns/" + Native("sub/x.dat"), "/k2/PlugIns/lib.ini"}));
 }
 
 TEST(Texts, BothLanguagesAndFormatting) {
   EXPECT_EQ(Format(Text::InstallStarted, Language::English, {"Sparrel"}), "The installation of Sparrel is started.");
-  EXPECT_EQ(Format(Text::UpdateStarted, Language::Japanese, {"Sparrel"}), "Sparrel のアップデートを開始します。");
-  EXPECT_EQ(Format(Text::FileNotFound, Language::Japanese, {"x.inf"}), "ファイル x.infが見つかりません");
+  EXPECT_EQ(Format(Text::UpdateStarted, Language::Japanese, {"Sparrel"}), Shown("Sparrel のアップデートを開始します。"));
+  EXPECT_EQ(Format(Text::FileNotFound, Language::Japanese, {"x.inf"}), Shown("ファイル x.infが見つかりません"));
   // An argument holding "%s" is not formatted again.
   EXPECT_EQ(Format(Text::InstallStarted, Language::English, {"%s"}), "The installation of %s is started.");
   EXPECT_EQ(LanguageOf("JPN"), Language::Japanese);

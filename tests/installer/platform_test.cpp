@@ -1,8 +1,6 @@
 // The platform services Nestwing added: case-insensitive paths, folder rules,
 // the user's language, shortcuts, version stamps and the main window.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "layout.hpp"
 #include "platform/file_names.hpp"
@@ -18,12 +16,15 @@ TEST(PlatformPaths, CaseIsResolvedAgainstTheDisk) {
   Layout l;
   WriteText(l.Prog() / "PlugIns" / "Sparrel.ini", "x");
   const std::string prog = l.Folder(l.Prog());
-  EXPECT_EQ(platform::ResolvePathCase(prog + "plugins/SPARREL.INI"), prog + "PlugIns/Sparrel.ini");
-  EXPECT_EQ(platform::ResolvePathCase(prog + "PLUGINS\\"), prog + "PlugIns/");
+  const std::string s(1, platform::kSeparator);  // the separator the result is spelled with
+  EXPECT_EQ(platform::ResolvePathCase(prog + "plugins/SPARREL.INI"), prog + "PlugIns" + s + "Sparrel.ini");
+  EXPECT_EQ(platform::ResolvePathCase(prog + "PLUGINS\\"), prog + "PlugIns" + s);
   // Missing parts stay as given, so the result also names a file to create.
-  EXPECT_EQ(platform::ResolvePathCase(prog + "plugins/new/x.dat"), prog + "PlugIns/new/x.dat");
+  EXPECT_EQ(platform::ResolvePathCase(prog + "plugins/new/x.dat"), prog + "PlugIns" + s + "new" + s + "x.dat");
   // An exact match wins over another spelling.
   WriteText(l.Prog() / "plugins" / "y", "y");
+  if (fs::exists(l.Prog() / "plugins" / "Sparrel.ini"))
+    GTEST_SKIP() << "this file system ignores case: a second spelling of a folder is the same folder";
   EXPECT_EQ(platform::ResolvePathCase(prog + "plugins/y"), prog + "plugins/y");
 }
 
@@ -31,7 +32,7 @@ TEST(PlatformPaths, LinksThatLeadOutAreSeen) {
   Layout l;
   fs::create_directories(l.Root() / "outside");
   fs::create_directories(l.Prog() / "PlugIns");
-  fs::create_directory_symlink(l.Root() / "outside", l.Prog() / "PlugIns" / "sub");
+  NESTWING_LINK_OR_SKIP(l.Root() / "outside", l.Prog() / "PlugIns" / "sub", true);
   const std::string plugins = l.Folder(l.Prog() / "PlugIns");
   EXPECT_TRUE(platform::LeadsInside(plugins + "a/b.dat", plugins));
   EXPECT_FALSE(platform::LeadsInside(plugins + "sub/b.dat", plugins));
@@ -57,10 +58,13 @@ TEST(PlatformShortcut, DesktopEntryQuotesTheProgram) {
   const platform::Shortcut s{l.Folder(l.Root() / "home" / "Desktop"), "K2 Plugin Uninstaller",
                              "/opt/my k2/$x/50%/nestwing", "/opt/my k2/"};
   ASSERT_TRUE(platform::CreateShortcut(s));
+  EXPECT_TRUE(fs::exists(platform::ShortcutPath(s)));
+  EXPECT_FALSE(platform::CreateShortcut({l.Folder(l.Root() / "nowhere"), "x", "/bin/true", "/"}));
+  if (platform::ShortcutPath(s).ends_with(".lnk"))
+    GTEST_SKIP() << "a shell link keeps the program's path as it is: there is no command line to quote";
   const std::string text = ReadText(platform::ShortcutPath(s));
   EXPECT_NE(text.find("Exec=\"/opt/my k2/\\\\$x/50%%/nestwing\"\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Path=/opt/my k2/\n"), std::string::npos);
-  EXPECT_FALSE(platform::CreateShortcut({l.Folder(l.Root() / "nowhere"), "x", "/bin/true", "/"}));
 }
 
 TEST(PlatformFileVersion, StampsAreReadAndNewerFilesKept) {
@@ -82,17 +86,17 @@ TEST(PlatformFileVersion, StampsAreReadAndNewerFilesKept) {
   EXPECT_EQ(platform::InstallVersionedFile((l.Root() / "old").string(), (l.Root() / "old").string()).result,
             R::Installed);
   // A copy a killed run left goes at the next installation; a running one's stays.
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  WriteText(l.Root() / ("nestwing.~" + std::to_string(child) + ".tmp"), "killed while copying");
-  WriteText(l.Root() / "nestwing.~1.tmp", "process 1 is copying");
+  const long dead = EndedProcessId();
+  const RunningProcess running;
+  ASSERT_NE(running.Id(), 0);
+  WriteText(l.Root() / ("nestwing.~" + std::to_string(dead) + ".tmp"), "killed while copying");
+  WriteText(l.Root() / ("nestwing.~" + std::to_string(running.Id()) + ".tmp"), "a running process is copying");
   EXPECT_EQ(platform::InstallVersionedFile((l.Root() / "old").string(), (l.Root() / "nestwing").string()).result,
             R::Installed);
-  EXPECT_FALSE(fs::exists(l.Root() / ("nestwing.~" + std::to_string(child) + ".tmp")));
-  EXPECT_TRUE(fs::exists(l.Root() / "nestwing.~1.tmp"));
+  EXPECT_FALSE(fs::exists(l.Root() / ("nestwing.~" + std::to_string(dead) + ".tmp")));
+  EXPECT_TRUE(fs::exists(l.Root() / ("nestwing.~" + std::to_string(running.Id()) + ".tmp")));
   // The running program carries the stamp the build put in.
-  EXPECT_TRUE(platform::ReadFileVersion(std::string(SPARREL_PACKAGE_DIR) + "/nestwing"));
+  EXPECT_TRUE(platform::ReadFileVersion(std::string(SPARREL_PACKAGE_DIR) + "/" + ProgramFile("nestwing")));
 }
 
 TEST(PlatformMainWindow, OpenWhileItsOwnerLivesAndAskedToClose) {

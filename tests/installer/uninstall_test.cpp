@@ -26,7 +26,7 @@ TEST(Uninstall, RemovesEveryRecordedFileTheFolderAndTheRecord) {
       << run.transcript;
   EXPECT_FALSE(fs::exists(l.Prog() / "PlugIns"));  // left empty, so removed
   EXPECT_FALSE(fs::exists(l.Prog() / "Sparrel.pul"));
-  EXPECT_TRUE(fs::exists(l.Prog() / "kestrix-sim"));
+  EXPECT_TRUE(fs::exists(l.Prog() / HostProgramName()));
   EXPECT_TRUE(fs::exists(l.Prog() / "nestwing"));
   EXPECT_TRUE(Has(run.transcript, "(no plug-ins installed by this installer)"));
 }
@@ -37,7 +37,7 @@ TEST(Uninstall, KeepsAFolderThatStillHoldsOtherFiles) {
   WriteText(l.Prog() / "PlugIns" / "other.so", "another plug-in");
   l.Uninstall({"1", "u", "yes"});
   EXPECT_EQ(ReadText(l.Prog() / "PlugIns" / "other.so"), "another plug-in");
-  EXPECT_FALSE(fs::exists(l.Prog() / "PlugIns" / "libsparrel.so"));
+  EXPECT_FALSE(fs::exists(l.Prog() / "PlugIns" / kLibrary));
   EXPECT_FALSE(fs::exists(l.Prog() / "PlugIns" / "Sparrel.ini"));
 }
 
@@ -56,7 +56,7 @@ TEST(Uninstall, NoAnswerAndUnselectedUninstallRemoveNothing) {
 TEST(Uninstall, AMissingMainFileFailsAndKeepsTheEntry) {
   Layout l;
   InstallWithOwnFiles(l);
-  fs::remove(l.Prog() / "PlugIns" / "libsparrel.so");
+  fs::remove(l.Prog() / "PlugIns" / kLibrary);
   const auto run = l.Uninstall({"1", "u", "yes"});
   EXPECT_TRUE(Has(run.transcript, "[box K2 PlugIn Uninstaller] (!) Uninstallation Failed.")) << run.transcript;
   EXPECT_TRUE(fs::exists(l.Prog() / "Sparrel.pul"));
@@ -74,7 +74,7 @@ TEST(Uninstall, ListsRecordsOfBothRootsAndRemovesFromTheDataFolder) {
   const auto run = l.Uninstall({"2", "u", "yes"});
   EXPECT_TRUE(Has(run.transcript, "    1  Other\n    2  Sparrel\n")) << run.transcript;
   EXPECT_FALSE(fs::exists(l.Data() / "Sparrel.pul"));
-  EXPECT_FALSE(fs::exists(l.Data() / "PlugIns" / "libsparrel.so"));
+  EXPECT_FALSE(fs::exists(l.Data() / "PlugIns" / kLibrary));
   EXPECT_FALSE(fs::exists(l.Data() / "PlugIns"));  // left empty (kestrix-sim makes it again when it starts)
   EXPECT_TRUE(fs::exists(l.Prog() / "Other.PUL"));
 }
@@ -87,17 +87,18 @@ TEST(Uninstall, ALinkedFileGoesAsALinkAndItsTargetStays) {
   fs::create_directories(outside / "folder");
   WriteText(outside / "folder" / "x", "x");
   // Recorded files that are links: to a file outside, to a folder outside, and to nothing.
-  fs::create_symlink(outside / "kept.log", plugins / "Sparrel.log");
+  NESTWING_LINK_OR_SKIP(outside / "kept.log", plugins / "Sparrel.log", false);
   fs::remove(plugins / "Sparrel2025.csv");
-  fs::create_directory_symlink(outside / "folder", plugins / "Sparrel2025.csv");
-  fs::create_symlink(outside / "gone.txt", plugins / "Sparrel.ini.tmp");
+  NESTWING_LINK_OR_SKIP(outside / "folder", plugins / "Sparrel2025.csv", true);
+  NESTWING_LINK_OR_SKIP(outside / "gone.txt", plugins / "Sparrel.ini.tmp", false);
   fs::remove(plugins / "Sparrel.ini");
-  fs::create_symlink(outside / "gone.txt", plugins / "Sparrel.ini");
+  NESTWING_LINK_OR_SKIP(outside / "gone.txt", plugins / "Sparrel.ini", false);
   const auto run = l.Uninstall({"1", "u", "yes"});
   EXPECT_FALSE(Has(run.transcript, "is refused")) << run.transcript;
   EXPECT_FALSE(Has(run.transcript, "Uninstallation Failed."));
   EXPECT_FALSE(fs::exists(l.Prog() / "Sparrel.pul"));
-  for (const char* name : {"libsparrel.so", "Sparrel.txt", "Sparrel.log", "Sparrel2025.csv", "Sparrel.ini"})
+  for (const std::string& name : {kLibrary, std::string("Sparrel.txt"), std::string("Sparrel.log"),
+                                 std::string("Sparrel2025.csv"), std::string("Sparrel.ini")})
     EXPECT_FALSE(fs::is_symlink(plugins / name) || fs::exists(plugins / name)) << name;
   EXPECT_TRUE(fs::is_symlink(plugins / "Sparrel.ini.tmp"));  // not recorded, so not the plug-in's
   EXPECT_EQ(ReadText(outside / "kept.log"), "the user's own log");

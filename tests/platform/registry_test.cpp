@@ -63,6 +63,40 @@ TEST_F(RegistryTest, ValuesRoundTripInBothHives) {
   EXPECT_FALSE(platform::RegistryKeyExists(Hive::LocalMachine, root + "\\Only"));
 }
 
+TEST_F(RegistryTest, DeletingAKeyTakesTheKeysBelowItAndNoOther) {
+  const std::string key = root + "\\Orvane\\K2";
+  for (const Hive hive : {Hive::CurrentUser, Hive::LocalMachine}) {
+    ASSERT_TRUE(platform::RegistryWrite(hive, key, "Version", "2"));
+    ASSERT_TRUE(platform::RegistryWrite(hive, key + "\\Settings", "DataDir", "D:\\Mail\\"));
+    ASSERT_TRUE(platform::RegistryWrite(hive, key + "Other", "Kept", "1"));  // a name that only starts alike
+    EXPECT_TRUE(platform::RegistryDeleteKey(hive, root + "\\ORVANE\\k2"));  // names compare without case
+    EXPECT_FALSE(platform::RegistryKeyExists(hive, key));
+    EXPECT_FALSE(platform::RegistryKeyExists(hive, key + "\\Settings"));
+    EXPECT_EQ(platform::RegistryRead(hive, key + "Other", "Kept"), "1");
+    EXPECT_TRUE(platform::RegistryDeleteKey(hive, key));  // gone already
+  }
+}
+
+// A test, and the programs it starts, keep both hives below a key of their own.
+TEST_F(RegistryTest, AKeyOfTheTestsOwnHoldsBothHives) {
+#if !defined(_WIN32)
+  GTEST_SKIP() << "the file-backed substitute's folder is the test's own already (KESTRIX_REGISTRY)";
+#else
+  const std::string settings = "Software\\Orvane\\K2\\Settings";
+  {
+    const sparrel::test::ScopedEnvironment own("KESTRIX_REGISTRY_KEY", root + "\\Own");
+    ASSERT_TRUE(platform::RegistryWrite(Hive::CurrentUser, settings, "DataDir", "user"));
+    ASSERT_TRUE(platform::RegistryWrite(Hive::LocalMachine, settings, "DataDir", "machine"));
+    EXPECT_EQ(platform::RegistryRead(Hive::CurrentUser, settings, "DataDir"), "user");
+    EXPECT_EQ(platform::RegistryRead(Hive::LocalMachine, settings, "DataDir"), "machine");
+  }
+  EXPECT_EQ(platform::RegistryRead(Hive::CurrentUser, root + "\\Own\\HKEY_CURRENT_USER\\" + settings, "DataDir"), "user");
+  EXPECT_EQ(platform::RegistryRead(Hive::CurrentUser, root + "\\Own\\HKEY_LOCAL_MACHINE\\" + settings, "DataDir"),
+            "machine");
+  EXPECT_FALSE(platform::RegistryKeyExists(Hive::LocalMachine, root));
+#endif
+}
+
 TEST_F(RegistryTest, NumberValuesReadAsDecimalText) {
 #if !defined(_WIN32)
   GTEST_SKIP() << "the file-backed substitute stores texts only";
