@@ -39,16 +39,6 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-// kestrix-sim reads its arguments as UTF-8 text, while a child process is
-// given narrow text of the system's code page (CP932 on Windows).
-std::string Argument(const std::string& utf8) {
-#if defined(_WIN32)
-  return platform::Utf8ToCp932(utf8);
-#else
-  return utf8;
-#endif
-}
-
 std::vector<std::string> Split(const std::string& text, char sep) {
   std::vector<std::string> parts;
   std::stringstream in(text);
@@ -81,10 +71,9 @@ class Sim : public ::testing::Test {
       if (eq != std::string::npos) sim.SetEnvironment(assignment.substr(0, eq), assignment.substr(eq + 1));
     }
     sim.SetErrorFile(dir_ + "/err");
-    std::vector<std::string> arguments;
-    for (const auto& word : words) arguments.push_back(Argument(word));
+    sim.SetArgumentForm(platform::ProgramArguments::Form::Utf8);  // kestrix-sim reads its arguments as UTF-8
     Result r;
-    r.out = sparrel::test::RunToEnd(sim, sparrel::test::BuiltProgram("kestrix-sim"), arguments, &r.status,
+    r.out = sparrel::test::RunToEnd(sim, sparrel::test::BuiltProgram("kestrix-sim"), words, &r.status,
                                     platform::ChildProcess::Output::Capture);
     r.err = platform::ReadFile(dir_ + "/err").value_or("");
     return r;
