@@ -64,6 +64,10 @@ class ChildProcess final {
   // Ends the child (SIGTERM here; on Windows the process is terminated) and
   // waits for it. Nothing when none runs.
   void Stop();
+  // Ends the child at once, with no chance to finish what it was doing (a
+  // power cut or a crash as its files see it: SIGKILL here, TerminateProcess
+  // on Windows), and waits for it. Nothing when none runs.
+  void Kill();
   bool Running() const;
 
  private:

@@ -125,15 +125,24 @@ std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
   }
 }
 
-void ChildProcess::Stop() {
-  if (state_->pid <= 0) return;
-  ::kill(state_->pid, SIGTERM);
+namespace {
+
+// Sends `signal` to the child and waits for its end.
+void EndWith(pid_t& pid, std::optional<int>& exitCode, int signal) {
+  if (pid <= 0) return;
+  ::kill(pid, signal);
   int status = 0;
-  while (::waitpid(state_->pid, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  state_->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  state_->pid = -1;
+  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  pid = -1;
 }
+
+}  // namespace
+
+void ChildProcess::Stop() { EndWith(state_->pid, state_->exitCode, SIGTERM); }
+
+void ChildProcess::Kill() { EndWith(state_->pid, state_->exitCode, SIGKILL); }
 
 bool ChildProcess::Running() const { return state_->pid > 0; }
 

@@ -200,13 +200,15 @@ void ChildProcess::Stop() {
     ::CloseHandle(stop);
   }
   if (!asked) asked = ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, state_->id);
-  if (!asked || ::WaitForSingleObject(state_->process, kPoliteStopMs) != WAIT_OBJECT_0) {
+  if (!asked || ::WaitForSingleObject(state_->process, kPoliteStopMs) != WAIT_OBJECT_0)
     ::TerminateProcess(state_->process, 1);
-    ::WaitForSingleObject(state_->process, INFINITE);
-  }
-  DWORD code = 0;
-  state_->exitCode = ::GetExitCodeProcess(state_->process, &code) ? static_cast<int>(code) : -1;
-  CloseIfOpen(state_->process);
+  Wait();
+}
+
+void ChildProcess::Kill() {
+  if (!state_->process) return;
+  ::TerminateProcess(state_->process, 1);
+  Wait();
 }
 
 bool ChildProcess::Running() const { return state_->process != nullptr; }

@@ -1,5 +1,9 @@
-// The picture front end, checked by the pixels of the PNG files it writes.
+// The picture front end, checked by the pixels of the PNG files it writes,
+// read back with cairo here and with a reader of our own on Windows, where
+// cairo is not built.
+#ifndef _WIN32
 #include <cairo.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +14,7 @@
 #include "platform/fake/scripted_browser.hpp"
 #include "platform/forms/picture.hpp"
 #include "platform/text_codec.hpp"
+#include "tests/support/png_file.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace platform::forms {
@@ -27,6 +32,20 @@ struct Image {
   bool operator==(const Image&) const = default;
 };
 
+// Our own reader's picture; empty when it cannot read the file.
+Image ReadOwn(const std::string& path) {
+  try {
+    sparrel::test::PngImage png = sparrel::test::ReadPng(path);
+    return {png.width, png.height, std::move(png.pixels)};
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+    return {};
+  }
+}
+
+#ifdef _WIN32
+Image Read(const std::string& path) { return ReadOwn(path); }
+#else
 Image Read(const std::string& path) {
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> s(
       cairo_image_surface_create_from_png(path.c_str()), cairo_surface_destroy);
@@ -43,6 +62,7 @@ Image Read(const std::string& path) {
   }
   return image;
 }
+#endif
 
 int Red(std::uint32_t p) { return static_cast<int>(p >> 16 & 0xFF); }
 int Green(std::uint32_t p) { return static_cast<int>(p >> 8 & 0xFF); }
@@ -126,6 +146,20 @@ class Picture : public ::testing::Test {
   TempDir dir;
   int count = 0;
 };
+
+#ifndef _WIN32
+// The reader the Windows run relies on sees every pixel as cairo does.
+TEST_F(Picture, OurOwnReaderSeesWhatCairoSees) {
+  Dialog d;
+  d.box.checked = true;
+  d.edit.text = "8080";
+  const std::string path = dir / "both.png";
+  ASSERT_EQ(DrawPagePicture(d.form, d.first, path), "");
+  const Image cairo = Read(path);
+  ASSERT_GT(cairo.width, 0);
+  EXPECT_TRUE(ReadOwn(path) == cairo);
+}
+#endif
 
 TEST_F(Picture, HasTheFormsSizeUnderItsCaptionBarWithTheFormsButtonsAtTheBottom) {
   Dialog d;

@@ -3,35 +3,19 @@
 // requests over kept-alive connections.
 #pragma once
 #include <httplib.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace sparrel::test {
+#include "platform/loopback_listener.hpp"
 
-// A TCP connection to 127.0.0.1:port; -1 when it cannot be made.
-inline int ConnectLoopback(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+namespace sparrel::test {
 
 // `count` connections that never send a byte, as a careless or hostile
 // client leaves them. With `keepOpen`, each one the server closes is opened
@@ -39,14 +23,12 @@ inline int ConnectLoopback(int port) {
 class IdleConnections {
  public:
   IdleConnections(int port, int count, bool keepOpen) : port_(port) {
-    for (int i = 0; i < count; ++i) fds_.push_back(ConnectLoopback(port));
+    for (int i = 0; i < count; ++i) connections_.push_back(std::make_unique<platform::LoopbackConnection>(port));
     if (keepOpen) keeper_ = std::thread([this] { Keep(); });
   }
   ~IdleConnections() {
     stop_ = true;
     if (keeper_.joinable()) keeper_.join();
-    for (const int fd : fds_)
-      if (fd >= 0) ::close(fd);
   }
   IdleConnections(const IdleConnections&) = delete;
   IdleConnections& operator=(const IdleConnections&) = delete;
@@ -56,32 +38,29 @@ class IdleConnections {
   int Connected() const {
     std::lock_guard lock(mutex_);
     int n = 0;
-    for (const int fd : fds_) n += fd >= 0;
+    for (const auto& c : connections_) n += c->Connected();
     return n;
   }
 
  private:
   void Keep() {
     while (!stop_) {
-      std::vector<pollfd> polls;
       {
         std::lock_guard lock(mutex_);
-        for (const int fd : fds_) polls.push_back({fd, POLLIN, 0});
+        for (auto& c : connections_) {
+          // The server closed it: the only thing it can say to a silent client.
+          if (!c->Connected() || !c->WaitReadable(0)) continue;
+          c->Connect(port_);
+          ++opened_;
+        }
       }
-      if (::poll(polls.data(), polls.size(), 50) <= 0) continue;
-      std::lock_guard lock(mutex_);
-      for (std::size_t i = 0; i < polls.size(); ++i) {
-        if (polls[i].fd < 0 || !(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        ::close(fds_[i]);  // the server closed it: the only thing it can say to a silent client
-        fds_[i] = ConnectLoopback(port_);
-        ++opened_;
-      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
 
   const int port_;
   mutable std::mutex mutex_;
-  std::vector<int> fds_;
+  std::vector<std::unique_ptr<platform::LoopbackConnection>> connections_;
   std::thread keeper_;
   std::atomic<bool> stop_{false};
   std::atomic<int> opened_{0};

@@ -21,7 +21,14 @@ class ListServerProcess {
     std::vector<std::string> args{SPARREL_LIST_SERVER, "--list", ListFile(), "--port", "0"};
     args.insert(args.end(), options.begin(), options.end());
     args_ = args;
-    process_.Start(args);
+    try {
+      process_.Start(args);
+    } catch (...) {
+      // No destructor runs for a constructor that throws: a refused start
+      // must not leave its folder behind.
+      platform::RemoveFolderTree(dir_);
+      throw;
+    }
   }
   ~ListServerProcess() {
     process_.Stop();
