@@ -611,6 +611,14 @@ class Reader {
         if (mode != Mode::kRow) Push(GUMBO_TAG_TR);
         Push(t.tag);
         return;
+      case Kind::kForm:
+        // A form outside the cells is made where it stands and closed at
+        // once: it stays empty, and only its line breaks show.
+        if (formPointer_) return;
+        Push(t.tag);
+        PopUntil([](GumboTag e) { return e == GUMBO_TAG_FORM; });
+        formPointer_ = true;
+        return;
       default:
         throw NotPlainMarkup{};  // moved before the table, or a nested table
     }
@@ -769,6 +777,9 @@ class Reader {
       case Kind::kHtml:
       case Kind::kCell:
       case Kind::kInline:  // its element, if open, is outside the table: out of reach
+        return;
+      case Kind::kForm:
+        EndForm();  // a form here is closed already, or outside the table: out of reach
         return;
       default:
         throw NotPlainMarkup{};  // handled as if outside the table, with what is made moved before it
