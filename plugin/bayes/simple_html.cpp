@@ -95,8 +95,8 @@ struct Tag {
   GumboTag tag = GUMBO_TAG_UNKNOWN;
   Kind kind = Kind::kOther;
   bool end = false;
-  std::string_view href, src;  // raw values (references not decoded yet)
-  bool hasHref = false, hasSrc = false;
+  std::string_view href, src, type;  // raw values (references not decoded yet)
+  bool hasHref = false, hasSrc = false, hasType = false;
 };
 
 enum class Phase { kBeforeHead, kInHead, kAfterHead, kBody };
@@ -199,8 +199,8 @@ class Reader {
     while (i < in_.size() && IsSpace(in_[i])) ++i;
   }
 
-  // A tag whose name starts at `i`; pos_ moves past its '>'. Only href and
-  // src are kept, the way the parser keeps attributes: the first of a
+  // A tag whose name starts at `i`; pos_ moves past its '>'. Only href, src
+  // and type are kept, the way the parser keeps attributes: the first of a
   // repeated name counts, and a repeated name makes the parser drop the
   // next value it reads, whichever attribute that value belongs to.
   Tag ReadTag(std::size_t i, bool end) {
@@ -214,7 +214,7 @@ class Reader {
     t.kind = KindOf(t.tag);
     names_.clear();
     bool dropNextValue = false;
-    enum { kNeither, kHref, kSrc } last = kNeither;  // what the last attribute added is
+    enum { kNeither, kHref, kSrc, kType } last = kNeither;  // what the last attribute added is
     for (;;) {
       SkipSpaces(i);
       if (i >= in_.size()) throw NotPlainMarkup{};  // a tag cut off by the end of the part
@@ -242,6 +242,10 @@ class Reader {
           t.hasSrc = true;
           t.src = {};
           last = kSrc;
+        } else if (SameName(attr, "type")) {
+          t.hasType = true;
+          t.type = {};
+          last = kType;
         }
       }
       SkipSpaces(i);
@@ -270,6 +274,8 @@ class Reader {
         t.href = value;
       } else if (last == kSrc) {
         t.src = value;
+      } else if (last == kType) {
+        t.type = value;
       }
     }
     pos_ = i;
@@ -619,9 +625,20 @@ class Reader {
         PopUntil([](GumboTag e) { return e == GUMBO_TAG_FORM; });
         formPointer_ = true;
         return;
+      case Kind::kVoid:
+        // A hidden input is made where it stands and shows nothing; any
+        // other element is moved before the table.
+        if (!HiddenInput(t)) throw NotPlainMarkup{};
+        return;
       default:
         throw NotPlainMarkup{};  // moved before the table, or a nested table
     }
+  }
+
+  static bool HiddenInput(const Tag& t) {
+    if (t.tag != GUMBO_TAG_INPUT || !t.hasType) return false;
+    std::string buffer;
+    return SameName(DecodeHtmlText(t.type, buffer, true), "hidden");
   }
 
   // In a row group or a row: a row group's start tag ends the current one.
