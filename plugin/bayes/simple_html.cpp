@@ -35,6 +35,8 @@ enum class Kind : std::uint8_t {
   kRowGroup,   // tbody, thead, tfoot
   kRow,        // tr
   kCell,       // td, th
+  kSelect,     // select
+  kOption,     // option, optgroup
   kHtml,
   kHead,
   kBody,
@@ -80,6 +82,8 @@ Kind KindOf(GumboTag tag) {
     case GUMBO_TAG_TBODY: case GUMBO_TAG_THEAD: case GUMBO_TAG_TFOOT: return Kind::kRowGroup;
     case GUMBO_TAG_TR: return Kind::kRow;
     case GUMBO_TAG_TD: case GUMBO_TAG_TH: return Kind::kCell;
+    case GUMBO_TAG_SELECT: return Kind::kSelect;
+    case GUMBO_TAG_OPTION: case GUMBO_TAG_OPTGROUP: return Kind::kOption;
     case GUMBO_TAG_HTML: return Kind::kHtml;
     case GUMBO_TAG_HEAD: return Kind::kHead;
     case GUMBO_TAG_BODY: return Kind::kBody;
@@ -100,7 +104,7 @@ struct Tag {
 };
 
 enum class Phase { kBeforeHead, kInHead, kAfterHead, kBody };
-enum class Mode { kBody, kTable, kRowGroup, kRow, kCell };
+enum class Mode { kBody, kTable, kRowGroup, kRow, kCell, kSelect };
 
 class Reader {
  public:
@@ -489,6 +493,10 @@ class Reader {
       TableStartTag(mode, t);
       return;
     }
+    if (mode == Mode::kSelect) {
+      SelectStartTag(t);
+      return;
+    }
     if (mode == Mode::kCell && (t.kind == Kind::kCell || t.kind == Kind::kRow || t.kind == Kind::kRowGroup)) {
       CloseCell();
       BodyStartTag(t);
@@ -569,9 +577,67 @@ class Reader {
       case Kind::kRow:
       case Kind::kCell:
         return;  // table parts outside a table are ignored
+      case Kind::kSelect:
+        Push(t.tag);
+        return;
+      case Kind::kOption:  // an option outside a select
       case Kind::kOther:
         throw NotPlainMarkup{};
     }
+  }
+
+  // In a select only options and their groups are made; most other tags are
+  // dropped, and the few that end the select end it. A select in a table
+  // ends at the table's tags, which the full parser is left to read.
+  void SelectStartTag(const Tag& t) {
+    switch (t.kind) {
+      case Kind::kOption:
+        if (stack_.back().tag == GUMBO_TAG_OPTION) PopCurrent();
+        if (t.tag == GUMBO_TAG_OPTGROUP && stack_.back().tag == GUMBO_TAG_OPTGROUP) PopCurrent();
+        Push(t.tag);
+        return;
+      case Kind::kSelect:
+        CloseSelect();
+        return;
+      case Kind::kVoid:
+        // An input ends the select and is read after it.
+        if (t.tag == GUMBO_TAG_INPUT || t.tag == GUMBO_TAG_KEYGEN) {
+          CloseSelect();
+          BodyStartTag(t);
+        }
+        return;
+      case Kind::kScript:
+        HiddenElement(t.kind);
+        return;
+      case Kind::kInline: case Kind::kAnchor: case Kind::kImage: case Kind::kBreak: case Kind::kHeadVoid:
+      case Kind::kForm: case Kind::kParagraph: case Kind::kBlock: case Kind::kHeading: case Kind::kListItem:
+      case Kind::kDefinition: case Kind::kHtml: case Kind::kHead: case Kind::kBody:
+        return;  // dropped
+      default:
+        throw NotPlainMarkup{};  // raw text, table parts, and hr (which parsers read differently here)
+    }
+  }
+
+  void SelectEndTag(const Tag& t) {
+    switch (t.kind) {
+      case Kind::kOption:
+        if (t.tag == GUMBO_TAG_OPTGROUP && stack_.back().tag == GUMBO_TAG_OPTION &&
+            stack_[stack_.size() - 2].tag == GUMBO_TAG_OPTGROUP)
+          PopCurrent();
+        if (stack_.back().tag == t.tag) PopCurrent();
+        return;
+      case Kind::kSelect:
+        CloseSelect();
+        return;
+      case Kind::kTable: case Kind::kRowGroup: case Kind::kRow: case Kind::kCell: case Kind::kOther:
+        throw NotPlainMarkup{};
+      default:
+        return;  // dropped
+    }
+  }
+
+  void CloseSelect() {
+    PopUntil([](GumboTag e) { return e == GUMBO_TAG_SELECT; });
   }
 
   // Inside a link only inline content keeps the link where it is; a block or
@@ -668,6 +734,10 @@ class Reader {
       TableEndTag(mode, t);
       return;
     }
+    if (mode == Mode::kSelect) {
+      SelectEndTag(t);
+      return;
+    }
     if (mode == Mode::kCell && CellEndTag(t)) return;
     switch (t.kind) {
       case Kind::kInline:
@@ -712,7 +782,7 @@ class Reader {
     while ((stack_.back().tag == GUMBO_TAG_P || stack_.back().tag == GUMBO_TAG_LI || stack_.back().tag == GUMBO_TAG_DD ||
             stack_.back().tag == GUMBO_TAG_DT) &&
            inlines_.size() == stack_.back().inlineBase && reopenable_ == 0)
-      PopUntil([](GumboTag) { return true; });
+      PopCurrent();
     // The form leaves the stack without the parser placing the text it
     // keeps, which then lands after the form.
     if (stack_.back().tag != GUMBO_TAG_FORM || inlines_.size() != stack_.back().inlineBase || reopenable_ != 0 ||
@@ -853,6 +923,7 @@ class Reader {
     for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
       switch (KindOf(it->tag)) {
         case Kind::kCell: return Mode::kCell;
+        case Kind::kSelect: return Mode::kSelect;
         case Kind::kRow: return Mode::kRow;
         case Kind::kRowGroup: return Mode::kRowGroup;
         case Kind::kTable: return Mode::kTable;
@@ -882,6 +953,10 @@ class Reader {
       if (e.tag == GUMBO_TAG_TABLE) TableClosed();
       if (matches(e.tag)) return;
     }
+  }
+
+  void PopCurrent() {
+    PopUntil([](GumboTag) { return true; });
   }
 
   void OpenInline(GumboTag tag) {

@@ -55,6 +55,9 @@ TEST(SimpleHtml, PlainMarkupIsReadShortWithTheParsersAnswer) {
       // A form or a hidden input outside the cells stays where it is, empty.
       "<table><form><tr><td>a</td><input type=HIDDEN name=x></tr></form><tr><td>b</table><form>c<br></form>",
       "<form><table><tr><td>a</td></form><td>b</table>c</form>d",
+      // In a select only the options' text shows; other tags are dropped.
+      "<select><option>a<div>b</select>",
+      "<table><tr><td><select name=s><optgroup label=g><option>a</optgroup><option>b<br><a href=x>c</a><input>d</table>",
   };
   for (const char* c : cases) EXPECT_TRUE(ExpectSameAsTree(c)) << "not read short: " << c;
 }
@@ -67,7 +70,6 @@ TEST(SimpleHtml, MarkupTheParserRearrangesGoesToIt) {
       "<a href=x>a<div>b</div></a>",             // a block inside a link
       "<p><a href=x>a</p>b</a>",                 // the link reopened
       "<a href=1>a<a href=2>b",                  // a link inside a link
-      "<select><option>a<div>b</select>",
       "<svg><title>x</title></svg>",
       "<h1>a<h2>b</h2>c</h1>",
       "&hearts2; &Alpha; &bogus;",
@@ -96,7 +98,7 @@ std::string RandomDocument(std::mt19937& random) {
       "</a>", "<img src=\"i.gif\">", "<img src=''>", "<img a a src=z>", "<iframe>f</iframe>", "<!-- c -->",
       "<!DOCTYPE html>", "<!x>", "</ 1>", "word", "two words", " ", "\n", "\r\n", "&amp;", "&nbsp;",
       "&nbsp", "&copy2", "&#65;", "&#x263a;", "&#150;", "&hearts;", "&b=", "<", ">", "&", "\"", "'",
-      "caf\xC3\xA9", "\xE3\x81\x82", "<select>", "<caption>", "<nobr>", "<textarea>t</textarea>"};
+      "caf\xC3\xA9", "\xE3\x81\x82", "<select>", "</select>", "<option>", "</option>", "<optgroup>", "</optgroup>", "<caption>", "<nobr>", "<textarea>t</textarea>"};
   std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
   std::uniform_int_distribution<int> length(1, 40);
   std::string doc;
