@@ -68,6 +68,19 @@ TEST(Tokenizer, HelloAndWorldRunTogetherButTabSeparates) {
   EXPECT_EQ(CandidateLines(SplitIntoTokens("hello\tworld", false)), (std::vector<std::string>{"hello", "world "}));
 }
 
+TEST(Tokenizer, CharacterStartsAreThoseOfTheJoinedText) {
+  const struct {
+    std::string text, split;
+  } cases[] = {
+      {"a\x81\r\n[b", "a\x81[b "},         // the lead byte takes the '[' the joining brings next to it
+      {"a \x81", "a\r\n\x81 "},            // a lone lead byte at the end is kept
+      {"x\r\r\n\ty", "x\r\ny "},           // a lone CR stays; TAB becomes LF after the joining
+      {" a,b.\r\n", "a\r\nb "},             // separators at the ends are trimmed away
+      {"\x82\ta", "\x82\na "},              // a lead byte takes the LF a TAB became
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitIntoTokens(c.text, false), c.split) << c.text;
+}
+
 TEST(Tokenizer, OrdinarySeparatorsOnlyAtCharacterStarts) {
   // "ー" is 0x81 0x5B: its second byte is '[' but no separator there.
   const std::string bar = Sjis("ー");
