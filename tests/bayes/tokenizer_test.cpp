@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "tests/support/plugin_environment.hpp"
 #include "tests/support/sparrel_tool.hpp"
@@ -61,6 +62,20 @@ TEST(Tokenizer, StopWordListHoldsTheResourceWords) {
   EXPECT_TRUE(small.Contains("iS"));
   EXPECT_FALSE(small.Contains("b"));
   EXPECT_FALSE(small.Contains("it"));
+}
+
+// The views of the lines (read eight bytes at a time) are the lines a plain
+// reading gives, wherever the breaks fall against the eight-byte steps.
+TEST(Tokenizer, CandidateViewsAreTheCandidateLines) {
+  const char* pieces[] = {"a", "bcdefgh", "\r", "\n", "\r\n", "\r\r\n", "\n\r", "0123456789abcdef", " "};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  for (int n = 0; n < 2000; ++n) {
+    std::string text;
+    for (int k = n % 23; k > 0; --k) text += pieces[pick(random)];
+    const auto views = CandidateViews(text);
+    EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), CandidateLines(text)) << testing::PrintToString(text);
+  }
 }
 
 TEST(Tokenizer, HelloAndWorldRunTogetherButTabSeparates) {
