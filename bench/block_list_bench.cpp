@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
   sparrel::BlockListSnapshot snapshot;
   double bestSnapshot = 1e9, bestSnapshotCpu = 1e9;
   for (int run = 0; run < runs; ++run) {
+    snapshot.Clear();  // a copy of the list as it is would be kept, not taken again
     start = Clock::now();
     const std::clock_t cpu = std::clock();
     sparrel::TakeSnapshot(lock, snapshot);

@@ -11,6 +11,11 @@ namespace sparrel {
 // The markup needs the full parser.
 struct NotPlainMarkup {};
 
+// The markup's ASCII classes, as the parser's tokenizer tests them.
+inline bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool IsAsciiAlnum(char c) { return IsAsciiAlpha(c) || (c >= '0' && c <= '9'); }
+inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
 // False for input the parser replaces or reports and treats in ways of its
 // own: NUL, control characters other than white space, C1 controls,
 // non-characters, malformed UTF-8.

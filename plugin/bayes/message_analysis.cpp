@@ -318,6 +318,37 @@ void LowerInto(std::string_view s, std::string& out) {
   }
 }
 
+// Where a header name first occurs in a lower-cased line. Every name ends
+// in ':' (the boundary's in '"'), so one pass over those characters finds
+// each name's first place, as a search per name would, without scanning
+// the line once per name.
+struct HeaderNamePlaces {
+  static constexpr std::size_t kNone = std::string_view::npos;
+  std::size_t subject = kNone, contentType = kNone, transferEncoding = kNone, mailer = kNone, agent = kNone,
+              boundary = kNone;
+};
+
+HeaderNamePlaces FindHeaderNames(std::string_view lower) {
+  HeaderNamePlaces at;
+  // Marks `place` with where `name` starts when it ends at `end`.
+  auto mark = [lower](std::size_t& place, std::string_view name, std::size_t end) {
+    if (place == HeaderNamePlaces::kNone && end + 1 >= name.size() && lower[end - 1] == name[name.size() - 2] &&
+        lower.compare(end + 1 - name.size(), name.size(), name) == 0)
+      place = end + 1 - name.size();
+  };
+  for (std::size_t c = lower.find(':'); c != std::string_view::npos; c = lower.find(':', c + 1)) {
+    mark(at.subject, "subject:", c);
+    mark(at.contentType, "content-type:", c);
+    mark(at.transferEncoding, "content-transfer-encoding:", c);
+    mark(at.mailer, "x-mailer:", c);
+    mark(at.agent, "x-mail-agent:", c);
+  }
+  for (std::size_t q = lower.find('"'); q != std::string_view::npos && at.boundary == HeaderNamePlaces::kNone;
+       q = lower.find('"', q + 1))
+    mark(at.boundary, "boundary=\"", q);
+  return at;
+}
+
 template <typename Line>
 MailHeaderScan ScanHeaderLines(const std::vector<Line>& lines) {
   MailHeaderScan h;
@@ -329,29 +360,27 @@ MailHeaderScan ScanHeaderLines(const std::vector<Line>& lines) {
       break;
     }
     LowerInto(line, lower);
-    if (!h.hasSubject) {
-      if (const auto p = lower.find("subject:"); p != std::string::npos) {
-        h.hasSubject = true;
-        h.subject = line.substr(p + 8);
-        // Continuation lines of encoded words; joined without their blanks.
-        for (std::size_t j = i + 1; j < lines.size(); ++j) {
-          const std::string_view t = TrimView(lines[j]);
-          if (t.empty() || t[0] != '=') break;
-          h.subject += t;
-        }
+    const HeaderNamePlaces at = FindHeaderNames(lower);
+    if (!h.hasSubject && at.subject != HeaderNamePlaces::kNone) {
+      h.hasSubject = true;
+      h.subject = line.substr(at.subject + 8);
+      // Continuation lines of encoded words; joined without their blanks.
+      for (std::size_t j = i + 1; j < lines.size(); ++j) {
+        const std::string_view t = TrimView(lines[j]);
+        if (t.empty() || t[0] != '=') break;
+        h.subject += t;
       }
     }
     if (StartsWith(lower, "from:")) h.from = lower.substr(5);
-    if (const auto p = lower.find("content-type:"); p != std::string::npos) h.contentType = lower.substr(p + 13);
-    if (const auto p = lower.find("content-transfer-encoding:"); p != std::string::npos)
-      h.transferEncoding = lower.substr(p + 26);
-    if (const auto p = lower.find("x-mailer:"); p != std::string::npos) h.mailer = MailerValue(line.substr(p + 9));
-    if (const auto p = lower.find("x-mail-agent:"); p != std::string::npos) {
+    if (at.contentType != HeaderNamePlaces::kNone) h.contentType = lower.substr(at.contentType + 13);
+    if (at.transferEncoding != HeaderNamePlaces::kNone) h.transferEncoding = lower.substr(at.transferEncoding + 26);
+    if (at.mailer != HeaderNamePlaces::kNone) h.mailer = MailerValue(line.substr(at.mailer + 9));
+    if (at.agent != HeaderNamePlaces::kNone) {
       h.hasAgent = true;
-      h.agent = MailerValue(line.substr(p + 13));
+      h.agent = MailerValue(line.substr(at.agent + 13));
     }
-    if (const auto p = lower.find("boundary=\""); p != std::string::npos) {
-      const std::string_view rest = line.substr(p + 10);
+    if (at.boundary != HeaderNamePlaces::kNone) {
+      const std::string_view rest = line.substr(at.boundary + 10);
       h.boundary = rest.substr(0, rest.find('"'));
     }
   }

@@ -35,6 +35,8 @@ enum class Kind : std::uint8_t {
   kRowGroup,   // tbody, thead, tfoot
   kRow,        // tr
   kCell,       // td, th
+  kSelect,     // select
+  kOption,     // option, optgroup
   kHtml,
   kHead,
   kBody,
@@ -80,6 +82,8 @@ Kind KindOf(GumboTag tag) {
     case GUMBO_TAG_TBODY: case GUMBO_TAG_THEAD: case GUMBO_TAG_TFOOT: return Kind::kRowGroup;
     case GUMBO_TAG_TR: return Kind::kRow;
     case GUMBO_TAG_TD: case GUMBO_TAG_TH: return Kind::kCell;
+    case GUMBO_TAG_SELECT: return Kind::kSelect;
+    case GUMBO_TAG_OPTION: case GUMBO_TAG_OPTGROUP: return Kind::kOption;
     case GUMBO_TAG_HTML: return Kind::kHtml;
     case GUMBO_TAG_HEAD: return Kind::kHead;
     case GUMBO_TAG_BODY: return Kind::kBody;
@@ -88,19 +92,17 @@ Kind KindOf(GumboTag tag) {
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 struct Tag {
   GumboTag tag = GUMBO_TAG_UNKNOWN;
   Kind kind = Kind::kOther;
   bool end = false;
-  std::string_view href, src;  // raw values (references not decoded yet)
-  bool hasHref = false, hasSrc = false;
+  std::string_view href, src, type;  // raw values (references not decoded yet)
+  bool hasHref = false, hasSrc = false, hasType = false;
 };
 
 enum class Phase { kBeforeHead, kInHead, kAfterHead, kBody };
-enum class Mode { kBody, kTable, kRowGroup, kRow, kCell };
+enum class Mode { kBody, kTable, kRowGroup, kRow, kCell, kSelect };
 
 class Reader {
  public:
@@ -199,8 +201,8 @@ class Reader {
     while (i < in_.size() && IsSpace(in_[i])) ++i;
   }
 
-  // A tag whose name starts at `i`; pos_ moves past its '>'. Only href and
-  // src are kept, the way the parser keeps attributes: the first of a
+  // A tag whose name starts at `i`; pos_ moves past its '>'. Only href, src
+  // and type are kept, the way the parser keeps attributes: the first of a
   // repeated name counts, and a repeated name makes the parser drop the
   // next value it reads, whichever attribute that value belongs to.
   Tag ReadTag(std::size_t i, bool end) {
@@ -214,7 +216,7 @@ class Reader {
     t.kind = KindOf(t.tag);
     names_.clear();
     bool dropNextValue = false;
-    enum { kNeither, kHref, kSrc } last = kNeither;  // what the last attribute added is
+    enum { kNeither, kHref, kSrc, kType } last = kNeither;  // what the last attribute added is
     for (;;) {
       SkipSpaces(i);
       if (i >= in_.size()) throw NotPlainMarkup{};  // a tag cut off by the end of the part
@@ -242,6 +244,10 @@ class Reader {
           t.hasSrc = true;
           t.src = {};
           last = kSrc;
+        } else if (SameName(attr, "type")) {
+          t.hasType = true;
+          t.type = {};
+          last = kType;
         }
       }
       SkipSpaces(i);
@@ -270,6 +276,8 @@ class Reader {
         t.href = value;
       } else if (last == kSrc) {
         t.src = value;
+      } else if (last == kType) {
+        t.type = value;
       }
     }
     pos_ = i;
@@ -483,6 +491,10 @@ class Reader {
       TableStartTag(mode, t);
       return;
     }
+    if (mode == Mode::kSelect) {
+      SelectStartTag(t);
+      return;
+    }
     if (mode == Mode::kCell && (t.kind == Kind::kCell || t.kind == Kind::kRow || t.kind == Kind::kRowGroup)) {
       CloseCell();
       BodyStartTag(t);
@@ -563,9 +575,67 @@ class Reader {
       case Kind::kRow:
       case Kind::kCell:
         return;  // table parts outside a table are ignored
+      case Kind::kSelect:
+        Push(t.tag);
+        return;
+      case Kind::kOption:  // an option outside a select
       case Kind::kOther:
         throw NotPlainMarkup{};
     }
+  }
+
+  // In a select only options and their groups are made; most other tags are
+  // dropped, and the few that end the select end it. A select in a table
+  // ends at the table's tags, which the full parser is left to read.
+  void SelectStartTag(const Tag& t) {
+    switch (t.kind) {
+      case Kind::kOption:
+        if (stack_.back().tag == GUMBO_TAG_OPTION) PopCurrent();
+        if (t.tag == GUMBO_TAG_OPTGROUP && stack_.back().tag == GUMBO_TAG_OPTGROUP) PopCurrent();
+        Push(t.tag);
+        return;
+      case Kind::kSelect:
+        CloseSelect();
+        return;
+      case Kind::kVoid:
+        // An input ends the select and is read after it.
+        if (t.tag == GUMBO_TAG_INPUT || t.tag == GUMBO_TAG_KEYGEN) {
+          CloseSelect();
+          BodyStartTag(t);
+        }
+        return;
+      case Kind::kScript:
+        HiddenElement(t.kind);
+        return;
+      case Kind::kInline: case Kind::kAnchor: case Kind::kImage: case Kind::kBreak: case Kind::kHeadVoid:
+      case Kind::kForm: case Kind::kParagraph: case Kind::kBlock: case Kind::kHeading: case Kind::kListItem:
+      case Kind::kDefinition: case Kind::kHtml: case Kind::kHead: case Kind::kBody:
+        return;  // dropped
+      default:
+        throw NotPlainMarkup{};  // raw text, table parts, and hr (which parsers read differently here)
+    }
+  }
+
+  void SelectEndTag(const Tag& t) {
+    switch (t.kind) {
+      case Kind::kOption:
+        if (t.tag == GUMBO_TAG_OPTGROUP && stack_.back().tag == GUMBO_TAG_OPTION &&
+            stack_[stack_.size() - 2].tag == GUMBO_TAG_OPTGROUP)
+          PopCurrent();
+        if (stack_.back().tag == t.tag) PopCurrent();
+        return;
+      case Kind::kSelect:
+        CloseSelect();
+        return;
+      case Kind::kTable: case Kind::kRowGroup: case Kind::kRow: case Kind::kCell: case Kind::kOther:
+        throw NotPlainMarkup{};
+      default:
+        return;  // dropped
+    }
+  }
+
+  void CloseSelect() {
+    PopUntil([](GumboTag e) { return e == GUMBO_TAG_SELECT; });
   }
 
   // Inside a link only inline content keeps the link where it is; a block or
@@ -611,9 +681,28 @@ class Reader {
         if (mode != Mode::kRow) Push(GUMBO_TAG_TR);
         Push(t.tag);
         return;
+      case Kind::kForm:
+        // A form outside the cells is made where it stands and closed at
+        // once: it stays empty, and only its line breaks show.
+        if (formPointer_) return;
+        Push(t.tag);
+        PopUntil([](GumboTag e) { return e == GUMBO_TAG_FORM; });
+        formPointer_ = true;
+        return;
+      case Kind::kVoid:
+        // A hidden input is made where it stands and shows nothing; any
+        // other element is moved before the table.
+        if (!HiddenInput(t)) throw NotPlainMarkup{};
+        return;
       default:
         throw NotPlainMarkup{};  // moved before the table, or a nested table
     }
+  }
+
+  static bool HiddenInput(const Tag& t) {
+    if (t.tag != GUMBO_TAG_INPUT || !t.hasType) return false;
+    std::string buffer;
+    return SameName(DecodeHtmlText(t.type, buffer, true), "hidden");
   }
 
   // In a row group or a row: a row group's start tag ends the current one.
@@ -641,6 +730,10 @@ class Reader {
     const Mode mode = CurrentMode();
     if (mode == Mode::kTable || mode == Mode::kRowGroup || mode == Mode::kRow) {
       TableEndTag(mode, t);
+      return;
+    }
+    if (mode == Mode::kSelect) {
+      SelectEndTag(t);
       return;
     }
     if (mode == Mode::kCell && CellEndTag(t)) return;
@@ -687,7 +780,7 @@ class Reader {
     while ((stack_.back().tag == GUMBO_TAG_P || stack_.back().tag == GUMBO_TAG_LI || stack_.back().tag == GUMBO_TAG_DD ||
             stack_.back().tag == GUMBO_TAG_DT) &&
            inlines_.size() == stack_.back().inlineBase && reopenable_ == 0)
-      PopUntil([](GumboTag) { return true; });
+      PopCurrent();
     // The form leaves the stack without the parser placing the text it
     // keeps, which then lands after the form.
     if (stack_.back().tag != GUMBO_TAG_FORM || inlines_.size() != stack_.back().inlineBase || reopenable_ != 0 ||
@@ -770,6 +863,9 @@ class Reader {
       case Kind::kCell:
       case Kind::kInline:  // its element, if open, is outside the table: out of reach
         return;
+      case Kind::kForm:
+        EndForm();  // a form here is closed already, or outside the table: out of reach
+        return;
       default:
         throw NotPlainMarkup{};  // handled as if outside the table, with what is made moved before it
     }
@@ -825,6 +921,7 @@ class Reader {
     for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
       switch (KindOf(it->tag)) {
         case Kind::kCell: return Mode::kCell;
+        case Kind::kSelect: return Mode::kSelect;
         case Kind::kRow: return Mode::kRow;
         case Kind::kRowGroup: return Mode::kRowGroup;
         case Kind::kTable: return Mode::kTable;
@@ -854,6 +951,10 @@ class Reader {
       if (e.tag == GUMBO_TAG_TABLE) TableClosed();
       if (matches(e.tag)) return;
     }
+  }
+
+  void PopCurrent() {
+    PopUntil([](GumboTag) { return true; });
   }
 
   void OpenInline(GumboTag tag) {

@@ -20,7 +20,7 @@ class StopWordList {
   void Clear() {
     slots_.clear();
     words_.clear();
-    firstTwo_.reset();
+    quick_.reset();
   }
   // Case-insensitive (ASCII) lookup.
   bool Contains(std::string_view word) const;
@@ -33,9 +33,9 @@ class StopWordList {
   // slots hold index + 1 into words_ (0 = empty); a power of two, under half full.
   std::vector<std::uint16_t> slots_;
   std::size_t shortest_ = 0, longest_ = 0;  // word lengths: many tokens are rejected by them
-  // The first two bytes of every word (the second 0 for a one-byte word):
-  // most tokens are rejected by them before any hashing.
-  std::bitset<65536> firstTwo_;
+  // Every word's QuickPlace (its length, first two and last bytes): most
+  // tokens are rejected there before any hashing.
+  std::bitset<65536> quick_;
 };
 
 }  // namespace sparrel

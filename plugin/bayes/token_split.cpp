@@ -3,6 +3,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -98,6 +99,42 @@ std::string ReplaceSingleCharacters(const std::string& s, const std::bitset<256>
   return out;
 }
 
+// Steps 1, 2 and 4 in one pass for mail that is not Japanese: CR LF pairs
+// dropped, TAB read as LF, and every single-character separator at a
+// character start written as CR LF. The pass reads the text as the joining
+// alone would have left it (see `next`), so a lead byte still takes the
+// byte that follows it there.
+std::string JoinAndSplitOrdinary(std::string_view text, const ByteKinds& kind) {
+  std::string out(2 * text.size(), '\0');  // a byte becomes at most two
+  char* o = out.data();
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  auto next = [&p, end]() -> int {
+    while (p < end) {
+      const char c = *p++;
+      if (c == '\r' && p < end && *p == '\n') {
+        ++p;
+        continue;
+      }
+      return static_cast<unsigned char>(c == '\t' ? '\n' : c);
+    }
+    return -1;
+  };
+  for (int c = next(); c >= 0; c = next()) {
+    const std::uint8_t k = kind[static_cast<std::size_t>(c)];
+    if (k == 1) {
+      *o++ = '\r';
+      *o++ = '\n';
+      continue;
+    }
+    *o++ = static_cast<char>(c);
+    if (k == 2)  // a double-byte character, or a lone lead byte at the end
+      if (const int trail = next(); trail >= 0) *o++ = static_cast<char>(trail);
+  }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+  return out;
+}
+
 // Replaces every occurrence of `sep` that starts at a character start.
 std::string ReplaceAtCharacterStarts(const std::string& s, const std::string& sep) {
   if (s.find(sep) == std::string::npos) return s;
@@ -115,6 +152,17 @@ std::string ReplaceAtCharacterStarts(const std::string& s, const std::string& se
   }
   return out;
 }
+
+// 5: trimmed and one blank appended, in place (the text can be long).
+std::string TrimmedWithBlank(std::string s) {
+  const std::string_view kept = TrimView(s);
+  const std::size_t begin = static_cast<std::size_t>(kept.data() - s.data()), size = kept.size();
+  s.erase(begin + size);
+  s.erase(0, begin);
+  s += ' ';
+  return s;
+}
+
 }  // namespace
 
 // ---- SplitIntoTokens -----------------------------------------------------------------------------
@@ -123,8 +171,13 @@ const std::vector<std::string>& TokenSeparatorTable() { return Separators().tabl
 
 std::string SplitIntoTokens(std::string_view text, bool japanese) {
   const SeparatorSets& sets = Separators();
-  // 1-2: CR LF pairs go, TAB becomes a lone LF.
   std::string s;
+  if (!japanese) {
+    s = JoinAndSplitOrdinary(text, sets.ordinaryKinds);
+    for (std::size_t k = 0; k < kOrdinarySeparators; ++k) platform::PumpMessages();
+    return TrimmedWithBlank(std::move(s));
+  }
+  // 1-2: CR LF pairs go, TAB becomes a lone LF.
   s.reserve(text.size() + 1);
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
@@ -134,7 +187,7 @@ std::string SplitIntoTokens(std::string_view text, bool japanese) {
     s += text[i] == '\t' ? '\n' : text[i];
   }
   // 3: Japanese mail loses its ASCII and ideographic spaces.
-  if (japanese) {
+  {
     std::string t;
     t.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
@@ -146,46 +199,47 @@ std::string SplitIntoTokens(std::string_view text, bool japanese) {
     s.swap(t);
   }
   // 4: the separators in table order; the message queue is serviced after each.
-  if (!japanese) {
-    s = ReplaceSingleCharacters(s, sets.ordinaryBytes, sets.ordinaryKinds, nullptr);
-    for (std::size_t k = 0; k < kOrdinarySeparators; ++k) platform::PumpMessages();
-  } else {
-    s = ReplaceSingleCharacters(s, sets.japaneseBytes, sets.japaneseKinds, &sets.japaneseDouble);
-    for (std::size_t k = 0; k < sets.firstWord; ++k) platform::PumpMessages();
-    for (std::size_t k = sets.firstWord; k < sets.table.size(); ++k) {
-      s = ReplaceAtCharacterStarts(s, sets.table[k]);
-      platform::PumpMessages();
-    }
+  s = ReplaceSingleCharacters(s, sets.japaneseBytes, sets.japaneseKinds, &sets.japaneseDouble);
+  for (std::size_t k = 0; k < sets.firstWord; ++k) platform::PumpMessages();
+  for (std::size_t k = sets.firstWord; k < sets.table.size(); ++k) {
+    s = ReplaceAtCharacterStarts(s, sets.table[k]);
+    platform::PumpMessages();
   }
-  // 5: trimmed and one blank appended, in place (the text can be long).
-  const std::string_view kept = TrimView(s);
-  const std::size_t begin = static_cast<std::size_t>(kept.data() - s.data()), size = kept.size();
-  s.erase(begin + size);
-  s.erase(0, begin);
-  s += ' ';
-  return s;
+  return TrimmedWithBlank(std::move(s));
 }
 
 std::vector<std::string> CandidateLines(std::string_view candidates) { return SplitLines(candidates); }
 
+namespace {
+
+// Whether any of the eight bytes at `p` is CR or LF: the "has a zero byte"
+// test on the bytes XOR CR and XOR LF.
+bool AnyBreakInEight(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const std::uint64_t cr = x ^ (kOnes * '\r'), lf = x ^ (kOnes * '\n');
+  return ((((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs) != 0;
+}
+
+// The next CR or LF at or after `p`, or `end`. Eight bytes at a time: the
+// lines are long in a mail's text and short (one candidate each) after the
+// split, and a library search costs too much per call on the short ones.
+const char* NextBreak(const char* p, const char* end) {
+  while (end - p >= 8 && !AnyBreakInEight(p)) p += 8;
+  while (p < end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
+}  // namespace
+
 std::vector<std::string_view> CandidateViews(std::string_view text) {
   std::vector<std::string_view> lines;
   lines.reserve(text.size() / 8 + 4);
-  const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  // The next CR and LF, each found with memchr and looked for again only
-  // once passed.
-  auto next = [end](const char* from, char c) {
-    const void* p = from < end ? std::memchr(from, c, static_cast<std::size_t>(end - from)) : nullptr;
-    return p ? static_cast<const char*>(p) : end;
-  };
-  const char* start = begin;
-  const char* cr = next(begin, '\r');
-  const char* lf = next(begin, '\n');
+  const char* const end = text.data() + text.size();
+  const char* start = text.data();
   while (start < end) {
-    if (cr < start) cr = next(start, '\r');
-    if (lf < start) lf = next(start, '\n');
-    const char* brk = std::min(cr, lf);
+    const char* brk = NextBreak(start, end);
     if (brk == end) break;
     lines.emplace_back(start, static_cast<std::size_t>(brk - start));
     start = brk + ((*brk == '\r' && brk + 1 < end && brk[1] == '\n') ? 2 : 1);

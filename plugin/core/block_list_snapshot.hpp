@@ -3,10 +3,11 @@
 //
 // IsBlocked is an exact comparison of 32-bit numbers with every entry (no
 // network prefixes or ranges; the order of the entries does not matter). To
-// make that cheap for a million entries the copy is kept sorted and split:
-// an index of where each value of the upper 16 bits starts, and the lower 16
-// bits of every entry. A lookup reads one index pair and searches the few
-// 16-bit values between them (about 15 at a million entries).
+// make that cheap for a million entries the copy is kept in buckets by the
+// upper 16 bits: an index of where each bucket starts, and the lower 16 bits
+// of every entry. A lookup reads one index pair and searches the few 16-bit
+// values between them (about 15 at a million entries; a large bucket is
+// kept sorted).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -16,8 +17,8 @@ namespace sparrel {
 
 class BlockListSnapshot {
  public:
-  // Replaces the copy by `entries` (sorted here by their upper halves, then
-  // each bucket in place).
+  // Replaces the copy by `entries` (put in buckets here by their upper
+  // halves; a large bucket is then sorted in place).
   void Assign(std::vector<std::uint32_t> entries, std::uint64_t sourceVersion = 0);
   void Clear();
   // The master list's version this copy was taken at (0: none known).

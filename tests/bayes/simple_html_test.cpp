@@ -52,6 +52,12 @@ TEST(SimpleHtml, PlainMarkupIsReadShortWithTheParsersAnswer) {
       "text < not a tag > more",
       "a<table>b<tr><td>c</td></tr>d</table>e",  // text moved before the table
       "<table><tr><td>x<table> \n<tr>y <td>z</table></table>",
+      // A form or a hidden input outside the cells stays where it is, empty.
+      "<table><form><tr><td>a</td><input type=HIDDEN name=x></tr></form><tr><td>b</table><form>c<br></form>",
+      "<form><table><tr><td>a</td></form><td>b</table>c</form>d",
+      // In a select only the options' text shows; other tags are dropped.
+      "<select><option>a<div>b</select>",
+      "<table><tr><td><select name=s><optgroup label=g><option>a</optgroup><option>b<br><a href=x>c</a><input>d</table>",
   };
   for (const char* c : cases) EXPECT_TRUE(ExpectSameAsTree(c)) << "not read short: " << c;
 }
@@ -59,10 +65,11 @@ TEST(SimpleHtml, PlainMarkupIsReadShortWithTheParsersAnswer) {
 TEST(SimpleHtml, MarkupTheParserRearrangesGoesToIt) {
   const std::string cases[] = {
       "<table><tr><td>a</td></tr><font>b</table>",  // an element moved before the table
+      "<table><tr><input type=submit><td>a</table>",
+      "<table><input type=text type=hidden>a</table>",
       "<a href=x>a<div>b</div></a>",             // a block inside a link
       "<p><a href=x>a</p>b</a>",                 // the link reopened
       "<a href=1>a<a href=2>b",                  // a link inside a link
-      "<select><option>a<div>b</select>",
       "<svg><title>x</title></svg>",
       "<h1>a<h2>b</h2>c</h1>",
       "&hearts2; &Alpha; &bogus;",
@@ -86,12 +93,12 @@ std::string RandomDocument(std::mt19937& random) {
       "<ol>", "</ol>", "<li>", "</li>", "<dl>", "<dt>", "<dd>", "</dl>", "<h1>", "</h1>", "<h2>", "</h2>",
       "<pre>", "</pre>", "<blockquote>", "</blockquote>", "<table>", "</table>", "<tbody>", "</tbody>",
       "<thead>", "</thead>", "<tr>", "</tr>", "<td>", "</td>", "<th>", "</th>", "<form>", "</form>",
-      "<input type=text>", "<b>", "</b>", "<i>", "</i>", "<font color=red>", "</font>", "<span>", "</span>",
+      "<input type=text>", "<input type=hidden>", "<input type='Hidd&#101;n' src=x>", "<input type>", "<b>", "</b>", "<i>", "</i>", "<font color=red>", "</font>", "<span>", "</span>",
       "<o:p>", "</o:p>", "<a href=\"http://x.example/a?b=1&c=2\">", "<a href=mailto:m@x.example>", "<a>",
       "</a>", "<img src=\"i.gif\">", "<img src=''>", "<img a a src=z>", "<iframe>f</iframe>", "<!-- c -->",
       "<!DOCTYPE html>", "<!x>", "</ 1>", "word", "two words", " ", "\n", "\r\n", "&amp;", "&nbsp;",
       "&nbsp", "&copy2", "&#65;", "&#x263a;", "&#150;", "&hearts;", "&b=", "<", ">", "&", "\"", "'",
-      "caf\xC3\xA9", "\xE3\x81\x82", "<select>", "<caption>", "<nobr>", "<textarea>t</textarea>"};
+      "caf\xC3\xA9", "\xE3\x81\x82", "<select>", "</select>", "<option>", "</option>", "<optgroup>", "</optgroup>", "<caption>", "<nobr>", "<textarea>t</textarea>"};
   std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
   std::uniform_int_distribution<int> length(1, 40);
   std::string doc;

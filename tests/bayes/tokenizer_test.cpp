@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "tests/support/plugin_environment.hpp"
 #include "tests/support/sparrel_tool.hpp"
@@ -63,9 +64,36 @@ TEST(Tokenizer, StopWordListHoldsTheResourceWords) {
   EXPECT_FALSE(small.Contains("it"));
 }
 
+// The views of the lines (read eight bytes at a time) are the lines a plain
+// reading gives, wherever the breaks fall against the eight-byte steps.
+TEST(Tokenizer, CandidateViewsAreTheCandidateLines) {
+  const char* pieces[] = {"a", "bcdefgh", "\r", "\n", "\r\n", "\r\r\n", "\n\r", "0123456789abcdef", " "};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  for (int n = 0; n < 2000; ++n) {
+    std::string text;
+    for (int k = n % 23; k > 0; --k) text += pieces[pick(random)];
+    const auto views = CandidateViews(text);
+    EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), CandidateLines(text)) << testing::PrintToString(text);
+  }
+}
+
 TEST(Tokenizer, HelloAndWorldRunTogetherButTabSeparates) {
   EXPECT_EQ(SplitIntoTokens("hello\r\nworld", false), "helloworld ");
   EXPECT_EQ(CandidateLines(SplitIntoTokens("hello\tworld", false)), (std::vector<std::string>{"hello", "world "}));
+}
+
+TEST(Tokenizer, CharacterStartsAreThoseOfTheJoinedText) {
+  const struct {
+    std::string text, split;
+  } cases[] = {
+      {"a\x81\r\n[b", "a\x81[b "},         // the lead byte takes the '[' the joining brings next to it
+      {"a \x81", "a\r\n\x81 "},            // a lone lead byte at the end is kept
+      {"x\r\r\n\ty", "x\r\ny "},           // a lone CR stays; TAB becomes LF after the joining
+      {" a,b.\r\n", "a\r\nb "},             // separators at the ends are trimmed away
+      {"\x82\ta", "\x82\na "},              // a lead byte takes the LF a TAB became
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitIntoTokens(c.text, false), c.split) << c.text;
 }
 
 TEST(Tokenizer, OrdinarySeparatorsOnlyAtCharacterStarts) {

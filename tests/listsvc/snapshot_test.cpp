@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <utility>
 
 #include "plugin/core/block_list_lock.hpp"
 #include "plugin/core/block_list_snapshot.hpp"
@@ -17,12 +18,19 @@ TEST(BlockListSnapshot, LookupAnswersExactlyWhatAComparisonWithEveryEntryAnswers
   std::vector<std::uint32_t> entries;
   for (int i = 0; i < 5000; ++i) entries.push_back(random() & 0x0003FFFF);  // crowded buckets, duplicates
   for (std::uint32_t edge : {0u, 1u, 0xFFFFu, 0x10000u, 0xFFFFFFFFu, 0xFFFF0000u}) entries.push_back(edge);
+  // Buckets of a few dozen entries in the order they came, at the size where
+  // a bucket starts to be kept sorted and on either side of it.
+  const std::pair<std::uint32_t, int> buckets[] = {{0x1234, 5}, {0x5678, 32}, {0x9ABC, 33}, {0xDEF0, 60}};
+  for (const auto& [bucket, size] : buckets)
+    for (int i = 0; i < size; ++i) entries.push_back(bucket << 16 | (random() & 0xFFFF));
   BlockListSnapshot snapshot;
   snapshot.Assign(entries);
   EXPECT_EQ(snapshot.Count(), entries.size());
   std::vector<std::uint32_t> probes = entries;
   for (int i = 0; i < 5000; ++i) probes.push_back(random() & 0x0007FFFF);
   for (std::uint32_t edge : {2u, 0xFFFFFFFEu, 0x7FFFFFFFu, 0x00040000u}) probes.push_back(edge);
+  for (const auto& [bucket, size] : buckets)
+    for (int i = 0; i < 2000; ++i) probes.push_back(bucket << 16 | (random() & 0xFFFF));
   for (const auto probe : probes)
     ASSERT_EQ(snapshot.IsBlocked(probe), std::find(entries.begin(), entries.end(), probe) != entries.end()) << probe;
 
