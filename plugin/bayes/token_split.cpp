@@ -3,7 +3,6 @@
 
 #include <array>
 #include <bitset>
-#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -210,36 +209,24 @@ std::string SplitIntoTokens(std::string_view text, bool japanese) {
 
 std::vector<std::string> CandidateLines(std::string_view candidates) { return SplitLines(candidates); }
 
-namespace {
-
-// Whether any of the eight bytes at `p` is CR or LF: the "has a zero byte"
-// test on the bytes XOR CR and XOR LF.
-bool AnyBreakInEight(const char* p) {
-  std::uint64_t x;
-  std::memcpy(&x, p, sizeof x);
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  const std::uint64_t cr = x ^ (kOnes * '\r'), lf = x ^ (kOnes * '\n');
-  return ((((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs) != 0;
-}
-
-// The next CR or LF at or after `p`, or `end`. Eight bytes at a time: the
-// lines are long in a mail's text and short (one candidate each) after the
-// split, and a library search costs too much per call on the short ones.
-const char* NextBreak(const char* p, const char* end) {
-  while (end - p >= 8 && !AnyBreakInEight(p)) p += 8;
-  while (p < end && *p != '\r' && *p != '\n') ++p;
-  return p;
-}
-
-}  // namespace
-
 std::vector<std::string_view> CandidateViews(std::string_view text) {
   std::vector<std::string_view> lines;
   lines.reserve(text.size() / 8 + 4);
-  const char* const end = text.data() + text.size();
-  const char* start = text.data();
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  // The next CR and LF, each found with memchr and looked for again only
+  // once passed.
+  auto next = [end](const char* from, char c) {
+    const void* p = from < end ? std::memchr(from, c, static_cast<std::size_t>(end - from)) : nullptr;
+    return p ? static_cast<const char*>(p) : end;
+  };
+  const char* start = begin;
+  const char* cr = next(begin, '\r');
+  const char* lf = next(begin, '\n');
   while (start < end) {
-    const char* brk = NextBreak(start, end);
+    if (cr < start) cr = next(start, '\r');
+    if (lf < start) lf = next(start, '\n');
+    const char* brk = std::min(cr, lf);
     if (brk == end) break;
     lines.emplace_back(start, static_cast<std::size_t>(brk - start));
     start = brk + ((*brk == '\r' && brk + 1 < end && brk[1] == '\n') ? 2 : 1);

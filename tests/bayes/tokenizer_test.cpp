@@ -64,8 +64,8 @@ TEST(Tokenizer, StopWordListHoldsTheResourceWords) {
   EXPECT_FALSE(small.Contains("it"));
 }
 
-// The views of the lines (read eight bytes at a time) are the lines a plain
-// reading gives, wherever the breaks fall against the eight-byte steps.
+// The views of the lines are the lines a plain reading gives, whatever
+// mixture of CR, LF and CR LF ends them.
 TEST(Tokenizer, CandidateViewsAreTheCandidateLines) {
   const char* pieces[] = {"a", "bcdefgh", "\r", "\n", "\r\n", "\r\r\n", "\n\r", "0123456789abcdef", " "};
   std::mt19937 random(7);
